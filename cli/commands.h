@@ -1,0 +1,18 @@
+// Subcommands of korvu-cli. Each takes the arguments after its own name and
+// returns the process exit status; failures go to standard error.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace korvu::cli {
+
+using Args = std::span<const std::string_view>;
+
+int decode(Args args);   // decode FILE.png [--rgba OUT.raw]
+int inspect(Args args);  // inspect FILE.png
+int pack(Args args);     // pack < JSON
+int arrange(Args args);  // arrange < JSON
+int build(Args args);    // build JOB.json OUTDIR
+
+}  // namespace korvu::cli

@@ -1,0 +1,43 @@
+// Builds the interface into build/ui: the three page scripts and the worker
+// (bundled by esbuild), the document, the style sheet, engine.wasm and the
+// assets. Files are rewritten only when their bytes change, so the host's
+// embedding step and its rebuild stay incremental.
+import { build } from "esbuild";
+import { readFileSync, writeFileSync, mkdirSync, existsSync, readdirSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "..");
+const out = join(root, "build/ui");
+const wasm = join(root, "build/wasm/engine/engine.wasm");
+
+function put(rel, bytes) {
+  const file = join(out, rel);
+  mkdirSync(dirname(file), { recursive: true });
+  if (existsSync(file) && Buffer.compare(readFileSync(file), Buffer.from(bytes)) === 0) return;
+  writeFileSync(file, bytes);
+}
+
+const result = await build({
+  entryPoints: ["engine", "backend", "app", "worker"].map((n) => join(root, `ui/src/${n}.ts`)),
+  bundle: true,
+  format: "iife",
+  target: "es2022",
+  write: false,
+  outdir: out,
+  sourcemap: false,
+  logLevel: "warning",
+});
+for (const f of result.outputFiles) put(f.path.slice(out.length + 1), f.contents);
+
+put("index.html", readFileSync(join(root, "ui/index.html")));
+put("styles.css", readFileSync(join(root, "ui/styles.css")));
+if (!existsSync(wasm)) throw new Error(`missing ${wasm}: build the WebAssembly engine first`);
+put("engine.wasm", readFileSync(wasm));
+
+// Asset makers: ui/tools/*.mjs each export `make(outDir)`, which writes its
+// files into build/ui/assets (and may skip work that is already done).
+for (const tool of readdirSync(join(root, "ui/tools")).filter((n) => n.endsWith(".mjs")).sort()) {
+  const { make } = await import(join(root, "ui/tools", tool));
+  await make(join(out, "assets"), put);
+}
