@@ -1,0 +1,42 @@
+// The engine's only door to zlib (RFC 1950 streams). Each build links its own
+// implementation: engine/native (libdeflate and zlib) or engine/wasm (the page's
+// fflate, called synchronously through imports). No state outlives a call
+// except inside a Deflater the caller owns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "result.h"
+
+namespace korvu::codec {
+
+// Inflates one complete zlib stream. `sizeHint` is the exact inflated size when
+// the caller knows it (PNG image data), or 0; with a hint the native build
+// inflates in one call with libdeflate. Fails with a plain English text when
+// the input is not a complete, valid zlib stream; bytes after the stream's end
+// are ignored.
+Result<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, size_t sizeHint = 0);
+
+// Compresses a whole buffer into one zlib stream.
+std::vector<uint8_t> deflateZlib(std::span<const uint8_t> in, int level = 6);
+
+// A zlib stream built from pieces: feed input as it is produced and receive
+// compressed output as it comes, so neither side is ever held whole.
+class Deflater {
+ public:
+  using Sink = std::function<void(std::span<const uint8_t>)>;
+  virtual ~Deflater() = default;
+  // Compresses `in`; any output produced goes to `sink` before this returns.
+  virtual void write(std::span<const uint8_t> in, const Sink& sink) = 0;
+  // Ends the stream (final block and Adler-32 trailer) and drains it to `sink`.
+  virtual void finish(const Sink& sink) = 0;
+};
+
+std::unique_ptr<Deflater> makeDeflater(int level = 6);
+
+}  // namespace korvu::codec
