@@ -8,8 +8,10 @@ import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
-const out = join(root, "build/ui");
-const wasm = join(root, "build/wasm/engine/engine.wasm");
+// KORVU_UI_DIR and KORVU_WASM let a second checkout or a parallel build use
+// folders of its own; by default everything lives under build/.
+const out = process.env.KORVU_UI_DIR ?? join(root, "build/ui");
+const wasm = process.env.KORVU_WASM ?? join(root, "build/wasm/engine/engine.wasm");
 
 function put(rel, bytes) {
   const file = join(out, rel);

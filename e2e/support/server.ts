@@ -17,7 +17,7 @@ const POLICY =
   "default-src 'self'; img-src 'self' blob: data:; style-src 'self' 'unsafe-inline'; " +
   "script-src 'self' 'wasm-unsafe-eval'; worker-src 'self'";
 
-export const UI_DIR = new URL("../../build/ui/", import.meta.url).pathname;
+export const UI_DIR = (process.env.KORVU_UI_DIR ?? new URL("../../build/ui", import.meta.url).pathname).replace(/\/?$/, "/");
 
 export async function serveUi(dir = UI_DIR): Promise<{ url: string; close(): Promise<void> }> {
   const server: Server = createServer(async (req, res) => {

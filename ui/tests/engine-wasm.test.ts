@@ -4,7 +4,7 @@ import { crc32 } from "node:zlib";
 import { instantiateEngine } from "../src/engine/module";
 import { makeApi } from "../src/engine/api";
 
-const wasm = readFileSync(new URL("../../build/ui/engine.wasm", import.meta.url));
+const wasm = readFileSync(process.env.KORVU_WASM ?? new URL("../../build/wasm/engine/engine.wasm", import.meta.url));
 
 describe("engine.wasm under Node", () => {
   it("computes the PNG CRC-32 like zlib does", async () => {
