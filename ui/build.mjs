@@ -39,7 +39,9 @@ put("engine.wasm", readFileSync(wasm));
 
 // Asset makers: ui/tools/*.mjs each export `make(outDir)`, which writes its
 // files into build/ui/assets (and may skip work that is already done).
-for (const tool of readdirSync(join(root, "ui/tools")).filter((n) => n.endsWith(".mjs")).sort()) {
+const toolsDir = join(root, "ui/tools");
+const tools = existsSync(toolsDir) ? readdirSync(toolsDir).filter((n) => n.endsWith(".mjs")).sort() : [];
+for (const tool of tools) {
   const { make } = await import(join(root, "ui/tools", tool));
   await make(join(out, "assets"), put);
 }
