@@ -5,6 +5,7 @@ Each file is compressed with the brotli tool and written as a byte array into
 one C++ source, keyed by its path under the folder. The source is rewritten
 only when its content changes, so an unchanged interface costs no rebuild.
 """
+import hashlib
 import os
 import subprocess
 import sys
@@ -23,7 +24,22 @@ TYPES = {
 }
 
 
+def compress(raw: bytes, cache_dir: str) -> bytes:
+    """Brotli at quality 11 is slow; unchanged files reuse their last result."""
+    key = os.path.join(cache_dir, hashlib.sha256(raw).hexdigest() + ".br")
+    if os.path.exists(key):
+        return open(key, "rb").read()
+    packed = subprocess.run(["brotli", "-c", "-q", "11"], input=raw,
+                            stdout=subprocess.PIPE, check=True).stdout
+    os.makedirs(cache_dir, exist_ok=True)
+    with open(key + ".tmp", "wb") as f:
+        f.write(packed)
+    os.replace(key + ".tmp", key)
+    return packed
+
+
 def main(src_dir: str, out_file: str) -> None:
+    cache_dir = os.path.join(os.path.dirname(os.path.abspath(out_file)), "embed-cache")
     entries = []
     for root, _dirs, files in os.walk(src_dir):
         for name in sorted(files):
@@ -33,8 +49,7 @@ def main(src_dir: str, out_file: str) -> None:
             if ext not in TYPES or name.startswith("."):
                 continue
             raw = open(full, "rb").read()
-            packed = subprocess.run(["brotli", "-c", "-q", "11"], input=raw,
-                                    stdout=subprocess.PIPE, check=True).stdout
+            packed = compress(raw, cache_dir)
             entries.append((rel, TYPES[ext], len(raw), packed))
     entries.sort()
 
