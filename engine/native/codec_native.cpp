@@ -1,0 +1,157 @@
+// Native zlib streams: libdeflate for one-shot work (whole buffers, inflation
+// to a known size), zlib for streams fed in pieces and inflation of unknown size.
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "codec.h"
+
+namespace korvu::codec {
+
+namespace {
+
+// Deflate cannot expand data by more than about 1032:1, so a hint larger than
+// that bound for the input at hand can only be a damaged or hostile header;
+// never allocate more than the input could possibly produce.
+constexpr size_t kMaxRatio = 1032;
+
+size_t boundedHint(size_t inSize, size_t hint) {
+  const size_t cap = inSize > (std::numeric_limits<size_t>::max() - 4096) / kMaxRatio
+                         ? std::numeric_limits<size_t>::max()
+                         : inSize * kMaxRatio + 4096;
+  return std::min(hint, cap);
+}
+
+Result<std::vector<uint8_t>> inflateStreaming(std::span<const uint8_t> in, size_t reserve) {
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return fail("zlib could not start");
+  std::vector<uint8_t> out;
+#if defined(__cpp_exceptions)
+  try {
+#endif
+    out.resize(std::max<size_t>(reserve, 1 << 16));
+    size_t inPos = 0;
+    size_t outPos = 0;
+    int rc = Z_OK;
+    while (true) {
+      if (outPos == out.size()) out.resize(out.size() * 2);
+      const size_t inChunk = std::min<size_t>(in.size() - inPos, 1u << 30);
+      const size_t outChunk = std::min<size_t>(out.size() - outPos, 1u << 30);
+      zs.next_in = const_cast<Bytef*>(in.data() + inPos);
+      zs.avail_in = static_cast<uInt>(inChunk);
+      zs.next_out = out.data() + outPos;
+      zs.avail_out = static_cast<uInt>(outChunk);
+      rc = inflate(&zs, Z_NO_FLUSH);
+      inPos += inChunk - zs.avail_in;
+      outPos += outChunk - zs.avail_out;
+      if (rc == Z_STREAM_END) break;
+      if (rc == Z_BUF_ERROR && zs.avail_out != 0) break;  // input exhausted mid-stream
+      if (rc != Z_OK) break;
+    }
+    inflateEnd(&zs);
+    if (rc == Z_STREAM_END) {
+      out.resize(outPos);
+      return out;
+    }
+    if (rc == Z_BUF_ERROR) return fail("the zlib stream is incomplete");
+    return fail("not a valid zlib stream");
+#if defined(__cpp_exceptions)
+  } catch (const std::bad_alloc&) {
+    inflateEnd(&zs);
+    return fail("not enough memory to inflate the zlib stream");
+  }
+#endif
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, size_t sizeHint) {
+  if (sizeHint == 0) return inflateStreaming(in, in.size() * 4);
+  const size_t cap = boundedHint(in.size(), sizeHint);
+  std::vector<uint8_t> out;
+#if defined(__cpp_exceptions)
+  try {
+#endif
+    out.resize(cap);
+#if defined(__cpp_exceptions)
+  } catch (const std::bad_alloc&) {
+    return fail("not enough memory to inflate the zlib stream");
+  }
+#endif
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  if (d == nullptr) return fail("not enough memory to inflate the zlib stream");
+  size_t used = 0;
+  size_t produced = 0;
+  const libdeflate_result r =
+      libdeflate_zlib_decompress_ex(d, in.data(), in.size(), out.data(), out.size(), &used, &produced);
+  libdeflate_free_decompressor(d);
+  if (r == LIBDEFLATE_SUCCESS) {
+    out.resize(produced);
+    return out;
+  }
+  // The stream holds more than the hint (a PNG may carry bytes after its last
+  // row): inflate it whole so the stream is still checked to its end.
+  if (r == LIBDEFLATE_INSUFFICIENT_SPACE) return inflateStreaming(in, cap + cap / 4);
+  // libdeflate does not tell a truncated stream from a corrupt one; zlib does.
+  return inflateStreaming(in, 0);
+}
+
+std::vector<uint8_t> deflateZlib(std::span<const uint8_t> in, int level) {
+  libdeflate_compressor* c = libdeflate_alloc_compressor(std::clamp(level, 0, 12));
+  std::vector<uint8_t> out(libdeflate_zlib_compress_bound(c, in.size()));
+  const size_t n = libdeflate_zlib_compress(c, in.data(), in.size(), out.data(), out.size());
+  libdeflate_free_compressor(c);
+  out.resize(n);
+  return out;
+}
+
+namespace {
+
+class ZlibDeflater final : public Deflater {
+ public:
+  explicit ZlibDeflater(int level) {
+    ok_ = deflateInit(&zs_, std::clamp(level, 0, 9)) == Z_OK;
+  }
+  ~ZlibDeflater() override {
+    if (ok_) deflateEnd(&zs_);
+  }
+  ZlibDeflater(const ZlibDeflater&) = delete;
+  ZlibDeflater& operator=(const ZlibDeflater&) = delete;
+
+  void write(std::span<const uint8_t> in, const Sink& sink) override { run(in, Z_NO_FLUSH, sink); }
+  void finish(const Sink& sink) override { run({}, Z_FINISH, sink); }
+
+ private:
+  void run(std::span<const uint8_t> in, int flush, const Sink& sink) {
+    if (!ok_) return;
+    size_t pos = 0;
+    do {
+      const size_t chunk = std::min<size_t>(in.size() - pos, 1u << 30);
+      zs_.next_in = const_cast<Bytef*>(in.data() + pos);
+      zs_.avail_in = static_cast<uInt>(chunk);
+      const int f = (pos + chunk == in.size()) ? flush : Z_NO_FLUSH;
+      int rc;
+      do {
+        zs_.next_out = buf_;
+        zs_.avail_out = sizeof buf_;
+        rc = deflate(&zs_, f);
+        const size_t have = sizeof buf_ - zs_.avail_out;
+        if (have > 0) sink(std::span<const uint8_t>(buf_, have));
+      } while (zs_.avail_out == 0 || (f == Z_FINISH && rc != Z_STREAM_END));
+      pos += chunk - zs_.avail_in;
+    } while (pos < in.size());
+  }
+
+  z_stream zs_{};
+  bool ok_ = false;
+  uint8_t buf_[1 << 16];
+};
+
+}  // namespace
+
+std::unique_ptr<Deflater> makeDeflater(int level) { return std::make_unique<ZlibDeflater>(level); }
+
+}  // namespace korvu::codec
