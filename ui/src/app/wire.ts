@@ -1,0 +1,123 @@
+// The workspace wiring: the one place where user input enters the interface.
+// One listener per event type at the root dispatches the data-act,
+// data-change, data-input and data-submit names through the handler tables.
+import { CHANGE, CLICK, INPUT, SUBMIT, setLayoutMode, type Handler } from "./actions";
+import { askCancel, modalOpen } from "./dialogs";
+import { importPngs } from "./drops";
+import { LAYOUTS } from "./layouts";
+import { refreshFromDisk } from "./refresh";
+import { S } from "./state";
+import { saveSheetNow, sheetSavePending } from "./store";
+import { fail } from "./toast";
+
+/** Runs a handler after the event's delivery; any failure, now or later, ends in `fail`. */
+function later(h: Handler, el: HTMLElement, ev: Event): void {
+  setTimeout(() => {
+    try {
+      Promise.resolve(h(el, ev)).catch(fail);
+    } catch (e) {
+      fail(e);
+    }
+  }, 0);
+}
+
+function closestWith(ev: Event, attr: string): HTMLElement | null {
+  const t = ev.target;
+  return t instanceof Element ? (t.closest(`[${attr}]`) as HTMLElement | null) : null;
+}
+
+const isDisabled = (el: HTMLElement): boolean =>
+  el.hasAttribute("disabled") || el.getAttribute("aria-disabled") === "true" || el.closest("fieldset[disabled]") !== null;
+
+const NOT_TEXT = new Set(["checkbox", "radio", "button", "submit", "reset", "range", "color", "file", "image"]);
+/** Fields where a typed digit belongs to the field, not to the layout keys. */
+function typesText(el: Element | null): boolean {
+  if (!el) return false;
+  if (el instanceof HTMLInputElement) return !NOT_TEXT.has(el.type);
+  return el instanceof HTMLTextAreaElement || el instanceof HTMLSelectElement || (el as HTMLElement).isContentEditable;
+}
+
+// The sheet panel's "Details" section remembers whether it is open for as
+// long as the app runs.
+function rememberStatsDetails(open: boolean): void {
+  try {
+    sessionStorage.setItem("korvu.statsDetails", open ? "1" : "0");
+  } catch {
+    // Storage unavailable: the section simply starts closed next time.
+  }
+}
+
+function onClick(ev: MouseEvent): void {
+  const summary = ev.target instanceof Element ? ev.target.closest("summary") : null;
+  const details = summary?.parentElement;
+  if (details instanceof HTMLDetailsElement && details.classList.contains("more")) rememberStatsDetails(!details.open);
+  const el = closestWith(ev, "data-act");
+  if (!el || isDisabled(el)) return;
+  const h = CLICK[el.dataset.act ?? ""];
+  if (h) later(h, el, ev);
+}
+
+function onKey(ev: KeyboardEvent): void {
+  if (ev.key === "Escape" && modalOpen()) askCancel();
+  const n = ["1", "2", "3", "4"].indexOf(ev.key);
+  if (n >= 0 && !ev.metaKey && !ev.ctrlKey && !ev.altKey && !modalOpen() && !typesText(document.activeElement)) {
+    setLayoutMode(LAYOUTS[n].mode);
+  }
+  const t = ev.target;
+  if (ev.key === "Enter" && t instanceof HTMLInputElement && t.classList.contains("qty")) {
+    const add = t.closest(".dadd")?.querySelector<HTMLElement>("[data-act='addToSheet']");
+    if (add) {
+      ev.preventDefault();
+      add.click();
+    }
+  }
+}
+
+function setDropping(on: boolean): void {
+  document.getElementById("designsCol")?.classList.toggle("dropping", on && S.view === "designs" && S.current !== null);
+}
+
+/** Installs every listener; run once by start-up. */
+export function wire(): void {
+  document.addEventListener("click", onClick);
+  document.addEventListener("change", (ev) => {
+    const el = closestWith(ev, "data-change");
+    const h = el && CHANGE[el.dataset.change ?? ""];
+    if (el && h) later(h, el, ev);
+  });
+  document.addEventListener("input", (ev) => {
+    const el = closestWith(ev, "data-input");
+    const h = el && INPUT[el.dataset.input ?? ""];
+    if (!el || !h) return;
+    try {
+      Promise.resolve(h(el, ev)).catch(fail);
+    } catch (e) {
+      fail(e);
+    }
+  });
+  document.addEventListener("submit", (ev) => {
+    const el = closestWith(ev, "data-submit");
+    if (!el) return;
+    ev.preventDefault();
+    const h = SUBMIT[el.dataset.submit ?? ""];
+    if (h) later(h, el, ev);
+  });
+  document.addEventListener("keydown", onKey);
+  const back = document.getElementById("modalBack");
+  back?.addEventListener("mousedown", (ev) => {
+    if (ev.target === back) askCancel();
+  });
+
+  globalThis.Backend.onDrop((paths) => {
+    if (S.view !== "designs") return;
+    importPngs(paths).catch(fail);
+  }, setDropping);
+
+  // Only a pending save needs the hurry: without one the file is current.
+  const flush = (): Promise<void> => (sheetSavePending() ? saveSheetNow() : Promise.resolve());
+  globalThis.Backend.onWindow({
+    focus: () => void refreshFromDisk().catch(() => undefined),
+    hide: () => void flush(),
+    close: flush,
+  });
+}

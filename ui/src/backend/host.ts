@@ -1,0 +1,69 @@
+// The host-backed storage variant: each operation is one command of the
+// desktop shell (POST korvu://localhost/ipc/<command> through its bridge
+// object). A failure arrives as the host's one text and passes through as
+// the message of the operation's error.
+import type { AppPaths, Backend, DirEntry, WindowHandlers } from "./types";
+import { percentPath } from "./text";
+import { dispatchHostEvent, onHostEvent, type KorvuHost } from "./shell";
+
+const asList = (v: unknown): string[] => (Array.isArray(v) ? v.map(String) : typeof v === "string" ? [v] : []);
+const asBytes = (v: unknown): Uint8Array =>
+  v instanceof Uint8Array ? v : v instanceof ArrayBuffer ? new Uint8Array(v) : new Uint8Array(0);
+
+export function hostBackend(host: KorvuHost): Backend {
+  async function call<T>(command: string, args: object = {}): Promise<T> {
+    try {
+      return (await host.invoke(command, args)) as T;
+    } catch (e) {
+      throw e instanceof Error ? e : new Error(String(e));
+    }
+  }
+  const done = async (p: Promise<unknown>): Promise<void> => void (await p);
+
+  // Subscribed once, now: the host drops events while no dispatcher exists.
+  globalThis.__korvuHostEvent = dispatchHostEvent;
+
+  return {
+    real: true,
+    paths: () => call<AppPaths>("app_paths"),
+    listDir: (path) => call<DirEntry[]>("list_dir", { path }),
+    makeDir: (path) => done(call("make_dir", { path })),
+    exists: (path) => call<boolean>("exists", { path }),
+    readBytes: async (path) => asBytes(await call("read_bytes", { path })),
+    readHead: async (path, len) => asBytes(await call("read_head", { path, len })),
+    readText: (path) => call<string | null>("read_text", { path }),
+    writeText: (path, text, newOnly) => done(call("write_text", { path, text, newOnly: newOnly === true })),
+    async writeBytes(path, bytes, newOnly) {
+      const headers: Record<string, string> = { path: percentPath(path) };
+      if (newOnly === true) headers["new-only"] = "1";
+      try {
+        await host.invokeRaw("write_bytes", bytes, headers);
+      } catch (e) {
+        throw e instanceof Error ? e : new Error(String(e));
+      }
+    },
+    copyFile: (from, to) => done(call("copy_file", { from, to })),
+    rename: (from, to) => done(call("rename_path", { from, to })),
+    remove: (path, library) => done(call("delete_path", { path, library })),
+    open: (path) => done(call("open_path", { path })),
+    reveal: (path) => done(call("reveal_path", { path })),
+    pickFolder: async (title, start) => (await call<string | null>("pick_folder", { title, start: start || null })) || null,
+    pickPngs: async () => asList(await call("pick_pngs")),
+    onDrop(onFiles, onHover) {
+      onHostEvent("hover", (on) => onHover(on === true));
+      onHostEvent("drop", (paths) => onFiles(asList(paths)));
+    },
+    onWindow(h: WindowHandlers) {
+      onHostEvent("focus", () => h.focus());
+      onHostEvent("hide", () => h.hide());
+      // The host holds the window open (about 2 s at most) until close_ready.
+      onHostEvent("close", () => {
+        void h
+          .close()
+          .catch(() => undefined)
+          .then(() => host.invoke("close_ready"))
+          .catch(() => undefined);
+      });
+    },
+  };
+}

@@ -1,0 +1,188 @@
+// The in-memory storage variant: a small file tree that lives as long as the
+// page, so the interface runs in an ordinary browser without the host.
+import type { AppPaths, Backend, DirEntry, WindowHandlers } from "./types";
+import { utf8Bytes, utf8Text } from "./text";
+
+interface Stored {
+  bytes: Uint8Array;
+  modified: number;
+}
+
+const parentOf = (p: string): string => {
+  const at = p.lastIndexOf("/");
+  return at < 0 ? "" : p.slice(0, at);
+};
+
+/** Browser-only pieces, kept apart so the tree can be tested under Node. */
+export interface MemoryShell {
+  prompt(text: string, value: string): string | null;
+  notice(text: string): void;
+  showPng(bytes: Uint8Array): void;
+  choosePngs(): Promise<File[]>;
+  listenDrops(onFiles: (files: File[]) => void, onHover: (on: boolean) => void): void;
+  listenWindow(h: WindowHandlers): void;
+}
+
+export function memoryBackend(shell: MemoryShell = browserShell()): Backend {
+  const files = new Map<string, Stored>();
+  // Insertion order is the order folders were made: listings follow it.
+  const folders = new Set<string>(["/Demo Library"]);
+  const startTime = Date.now();
+
+  function makeFolder(p: string): void {
+    while (p !== "" && !folders.has(p)) {
+      folders.add(p);
+      p = parentOf(p);
+    }
+  }
+  function store(p: string, bytes: Uint8Array): void {
+    makeFolder(parentOf(p));
+    files.set(p, { bytes, modified: Date.now() });
+  }
+  const has = (p: string): boolean => files.has(p) || folders.has(p);
+  const under = (p: string, root: string): boolean => p === root || p.startsWith(root + "/");
+  function read(p: string): Stored {
+    const f = files.get(p);
+    if (!f) throw new Error(`Can't read ${p}`);
+    return f;
+  }
+  async function storeFiles(list: File[]): Promise<string[]> {
+    const out: string[] = [];
+    for (const f of list) {
+      const p = `/Picked/${f.name}`;
+      store(p, new Uint8Array(await f.arrayBuffer()));
+      out.push(p);
+    }
+    return out;
+  }
+
+  return {
+    real: false,
+    async paths(): Promise<AppPaths> {
+      return { defaultLibrary: "/Demo Library", config: "/Config", sep: "/" };
+    },
+    async listDir(path) {
+      const seen = new Set<string>();
+      const out: DirEntry[] = [];
+      for (const p of [...folders, ...files.keys()]) {
+        if (seen.has(p) || parentOf(p) !== path) continue;
+        seen.add(p);
+        const f = files.get(p);
+        out.push({ name: p.slice(path.length + 1), is_dir: !f, size: f ? f.bytes.length : 0, modified: f ? f.modified : startTime });
+      }
+      return out;
+    },
+    async makeDir(path) {
+      makeFolder(path);
+    },
+    async exists(path) {
+      return has(path);
+    },
+    async readBytes(path) {
+      return read(path).bytes;
+    },
+    async readHead(path, len) {
+      return read(path).bytes.slice(0, Math.max(0, len));
+    },
+    async readText(path) {
+      const f = files.get(path);
+      return f ? utf8Text(f.bytes) : null;
+    },
+    async writeText(path, text, newOnly) {
+      if (newOnly === true && files.has(path)) throw new Error(`exists:${path} is already there`);
+      store(path, utf8Bytes(text));
+    },
+    async writeBytes(path, bytes, newOnly) {
+      if (newOnly === true && files.has(path)) throw new Error(`exists:${path} is already there`);
+      store(path, bytes.slice());
+    },
+    async copyFile(from, to) {
+      if (files.has(to)) throw new Error(`exists:${to} already exists`);
+      store(to, read(from).bytes.slice());
+    },
+    async rename(from, to) {
+      if (has(to) && from.toLowerCase() !== to.toLowerCase()) throw new Error(`${to} already exists`);
+      const move = (p: string): string => (under(p, from) ? to + p.slice(from.length) : p);
+      const keptFolders = [...folders].map(move);
+      const keptFiles = [...files].map(([p, f]) => [move(p), f] as const);
+      folders.clear();
+      keptFolders.forEach((p) => folders.add(p));
+      files.clear();
+      keptFiles.forEach(([p, f]) => files.set(p, f));
+      makeFolder(parentOf(to));
+    },
+    async remove(path, library) {
+      const root = `${library}/Customers/`;
+      const rest = path.startsWith(root) ? path.slice(root.length).split("/") : null;
+      if (!rest || rest.some((n) => n === "" || n === "..")) throw new Error(`Refusing to delete ${path}`);
+      if (!has(path)) throw new Error(`${path} isn't there`);
+      for (const p of [...folders]) if (under(p, path)) folders.delete(p);
+      for (const p of [...files.keys()]) if (under(p, path)) files.delete(p);
+    },
+    async open(path) {
+      const f = files.get(path);
+      if (f) shell.showPng(f.bytes);
+    },
+    async reveal(path) {
+      shell.notice(`In the desktop app this shows ${path} in Finder or File Explorer.`);
+    },
+    async pickFolder(title) {
+      return shell.prompt(`${title} (a folder path in the demo library)`, "/Demo Library");
+    },
+    async pickPngs() {
+      return storeFiles(await shell.choosePngs());
+    },
+    onDrop(onFiles, onHover) {
+      shell.listenDrops((list) => void storeFiles(list).then(onFiles), onHover);
+    },
+    onWindow(h) {
+      shell.listenWindow(h);
+    },
+  };
+}
+
+function browserShell(): MemoryShell {
+  return {
+    prompt: (text, value) => window.prompt(text, value),
+    notice: (text) => window.alert(text),
+    showPng(bytes) {
+      const url = URL.createObjectURL(new Blob([bytes as BlobPart], { type: "image/png" }));
+      window.open(url, "_blank");
+    },
+    // A cancelled chooser fires no change event, so the promise never settles.
+    choosePngs: () =>
+      new Promise((resolve) => {
+        const input = document.createElement("input");
+        input.type = "file";
+        input.multiple = true;
+        input.accept = ".png,image/png";
+        input.addEventListener("change", () => resolve([...(input.files ?? [])]));
+        input.click();
+      }),
+    listenDrops(onFiles, onHover) {
+      document.addEventListener("dragover", (e) => {
+        e.preventDefault();
+        onHover(true);
+      });
+      document.addEventListener("dragleave", (e) => {
+        // Moving between elements fires dragleave too; only leaving the page
+        // has no element to go to.
+        if (!e.relatedTarget) onHover(false);
+      });
+      document.addEventListener("drop", (e) => {
+        e.preventDefault();
+        onHover(false);
+        onFiles([...(e.dataTransfer?.files ?? [])]);
+      });
+    },
+    listenWindow(h) {
+      window.addEventListener("focus", () => h.focus());
+      document.addEventListener("visibilitychange", () => {
+        if (document.visibilityState === "hidden") h.hide();
+      });
+      window.addEventListener("pagehide", () => h.hide());
+      // A browser cannot wait for the write; starting it is all it allows.
+      window.addEventListener("beforeunload", () => void h.close());
+    },
+  };
+}
