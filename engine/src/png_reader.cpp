@@ -1,0 +1,390 @@
+// The PNG reader. The file is walked once for its chunks; the joined image data
+// is inflated in one call to its known size; the filter bytes are checked for
+// every row before the pixels are allocated (so a damaged file fails without
+// touching a full-size buffer); then each row is unfiltered and turned into
+// RGBA at once, with the previous row as the only other buffer.
+#include "png_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "codec.h"
+
+namespace korvu {
+
+namespace {
+
+constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+
+uint32_t be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+// One Adam7 pass, or the single pass of a plain image.
+struct Pass {
+  uint32_t col0, row0, colStep, rowStep;
+};
+constexpr Pass kPlain{0, 0, 1, 1};
+constexpr std::array<Pass, 7> kAdam7{{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                      {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
+
+uint64_t passCols(const Pass& p, uint32_t w) { return w > p.col0 ? (uint64_t(w) - p.col0 + p.colStep - 1) / p.colStep : 0; }
+uint64_t passRows(const Pass& p, uint32_t h) { return h > p.row0 ? (uint64_t(h) - p.row0 + p.rowStep - 1) / p.rowStep : 0; }
+
+// Everything the chunk walk found.
+struct Chunks {
+  std::span<const uint8_t> ihdr;
+  bool haveIhdr = false;
+  std::span<const uint8_t> plte;
+  bool havePlte = false;
+  std::span<const uint8_t> trns;
+  bool haveTrns = false;
+  std::span<const uint8_t> iccp;
+  bool haveIccp = false;
+  bool srgb = false;
+  std::optional<double> dpi;
+  std::vector<std::span<const uint8_t>> idat;
+};
+
+void walk(std::span<const uint8_t> file, Chunks& c) {
+  uint64_t pos = 8;
+  while (pos + 8 <= file.size()) {
+    const uint32_t len = be32(&file[pos]);
+    const uint8_t* type = &file[pos + 4];
+    const uint64_t start = pos + 8;
+    const uint64_t end = std::min<uint64_t>(start + len, file.size());
+    const std::span<const uint8_t> data = file.subspan(start, end - start);
+    auto is = [type](const char* t) { return std::memcmp(type, t, 4) == 0; };
+    if (is("IHDR")) {
+      c.ihdr = data, c.haveIhdr = true;
+    } else if (is("PLTE")) {
+      c.plte = data, c.havePlte = true;
+    } else if (is("tRNS")) {
+      c.trns = data, c.haveTrns = true;
+    } else if (is("iCCP")) {
+      c.iccp = data, c.haveIccp = true;
+    } else if (is("sRGB")) {
+      c.srgb = true;
+    } else if (is("pHYs")) {
+      // Only a resolution in metres is a DPI; other units leave it as it was.
+      if (data.size() >= 9 && data[8] == 1) c.dpi = std::floor(double(be32(data.data())) * 0.0254 * 10 + 0.5) / 10;
+    } else if (is("IDAT")) {
+      c.idat.push_back(data);
+    } else if (is("IEND")) {
+      break;
+    }
+    pos = start + uint64_t(len) + 4;
+  }
+}
+
+bool allowedDepth(int type, int depth) {
+  switch (type) {
+    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2: case 4: case 6: return depth == 8 || depth == 16;
+    default: return false;
+  }
+}
+
+// Undoes one row's filter from `src` into `cur`; `prev` is the row above
+// (all zero for a pass's first row). B is the filter's pixel size in bytes.
+template <size_t B>
+void unfilterRow(int f, uint8_t* cur, const uint8_t* src, const uint8_t* prev, size_t n) {
+  const size_t first = std::min(B, n);
+  switch (f) {
+    case 0:
+      std::memcpy(cur, src, n);
+      break;
+    case 1:
+      for (size_t i = 0; i < first; ++i) cur[i] = src[i];
+      for (size_t i = B; i < n; ++i) cur[i] = uint8_t(src[i] + cur[i - B]);
+      break;
+    case 2:
+      for (size_t i = 0; i < n; ++i) cur[i] = uint8_t(src[i] + prev[i]);
+      break;
+    case 3:
+      for (size_t i = 0; i < first; ++i) cur[i] = uint8_t(src[i] + (prev[i] >> 1));
+      for (size_t i = B; i < n; ++i) cur[i] = uint8_t(src[i] + ((cur[i - B] + prev[i]) >> 1));
+      break;
+    case 4:
+      for (size_t i = 0; i < first; ++i) cur[i] = uint8_t(src[i] + prev[i]);  // Paeth of (0, b, 0) is b
+      for (size_t i = B; i < n; ++i) {
+        const int a = cur[i - B], b = prev[i], c = prev[i - B];
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        const int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        cur[i] = uint8_t(src[i] + pred);
+      }
+      break;
+  }
+}
+
+using Unfilter = void (*)(int, uint8_t*, const uint8_t*, const uint8_t*, size_t);
+Unfilter unfilterFor(size_t bpp) {
+  switch (bpp) {
+    case 1: return unfilterRow<1>;
+    case 2: return unfilterRow<2>;
+    case 3: return unfilterRow<3>;
+    case 4: return unfilterRow<4>;
+    case 6: return unfilterRow<6>;
+    default: return unfilterRow<8>;
+  }
+}
+
+// How rows become RGBA: the format and its lookup tables.
+struct Format {
+  int type = 0;
+  int bits = 8;     // the file's bit depth
+  int channels = 1;
+  bool key = false;  // a tRNS colour key applies
+  uint16_t keyV[3] = {0, 0, 0};
+  std::array<std::array<uint8_t, 4>, 256> pal{};  // palette entries as RGBA
+};
+
+// Sample i of a row at a bit depth under 8.
+inline uint32_t lowSample(const uint8_t* row, size_t i, int bits) {
+  const size_t bit = i * bits;
+  return (row[bit >> 3] >> (8 - bits - (bit & 7))) & ((1u << bits) - 1);
+}
+
+// Writes `cols` pixels of an unfiltered row to dst, one every `step` pixels.
+template <size_t Step>
+void convertRow8(const Format& f, const uint8_t* row, size_t cols, uint8_t* dst, size_t stepRt) {
+  const size_t step = (Step ? Step : stepRt) * 4;
+  switch (f.type) {
+    case 6:
+      if (step == 4) {
+        std::memcpy(dst, row, cols * 4);
+      } else {
+        for (size_t x = 0; x < cols; ++x, dst += step, row += 4) std::memcpy(dst, row, 4);
+      }
+      break;
+    case 2:
+      for (size_t x = 0; x < cols; ++x, dst += step, row += 3) {
+        dst[0] = row[0], dst[1] = row[1], dst[2] = row[2];
+        dst[3] = (f.key && row[0] == f.keyV[0] && row[1] == f.keyV[1] && row[2] == f.keyV[2]) ? 0 : 255;
+      }
+      break;
+    case 4:
+      for (size_t x = 0; x < cols; ++x, dst += step, row += 2) {
+        dst[0] = dst[1] = dst[2] = row[0];
+        dst[3] = row[1];
+      }
+      break;
+    case 0:
+      if (f.bits == 8) {
+        for (size_t x = 0; x < cols; ++x, dst += step) {
+          dst[0] = dst[1] = dst[2] = row[x];
+          dst[3] = (f.key && row[x] == f.keyV[0]) ? 0 : 255;
+        }
+      } else {
+        const uint32_t scale = 255 / ((1u << f.bits) - 1);
+        for (size_t x = 0; x < cols; ++x, dst += step) {
+          const uint32_t v = lowSample(row, x, f.bits);
+          dst[0] = dst[1] = dst[2] = uint8_t(v * scale);
+          dst[3] = (f.key && v == f.keyV[0]) ? 0 : 255;
+        }
+      }
+      break;
+    case 3:
+      if (f.bits == 8) {
+        for (size_t x = 0; x < cols; ++x, dst += step) std::memcpy(dst, f.pal[row[x]].data(), 4);
+      } else {
+        for (size_t x = 0; x < cols; ++x, dst += step) std::memcpy(dst, f.pal[lowSample(row, x, f.bits)].data(), 4);
+      }
+      break;
+  }
+}
+
+void convertRow16(const Format& f, const uint8_t* row, size_t cols, uint16_t* dst, size_t step) {
+  step *= 4;
+  switch (f.type) {
+    case 6:
+      for (size_t x = 0; x < cols; ++x, dst += step, row += 8) {
+        dst[0] = be16(row), dst[1] = be16(row + 2), dst[2] = be16(row + 4), dst[3] = be16(row + 6);
+      }
+      break;
+    case 2:
+      for (size_t x = 0; x < cols; ++x, dst += step, row += 6) {
+        const uint16_t r = be16(row), g = be16(row + 2), b = be16(row + 4);
+        dst[0] = r, dst[1] = g, dst[2] = b;
+        dst[3] = (f.key && r == f.keyV[0] && g == f.keyV[1] && b == f.keyV[2]) ? 0 : 65535;
+      }
+      break;
+    case 4:
+      for (size_t x = 0; x < cols; ++x, dst += step, row += 4) {
+        dst[0] = dst[1] = dst[2] = be16(row);
+        dst[3] = be16(row + 2);
+      }
+      break;
+    case 0:
+      for (size_t x = 0; x < cols; ++x, dst += step, row += 2) {
+        const uint16_t v = be16(row);
+        dst[0] = dst[1] = dst[2] = v;
+        dst[3] = (f.key && v == f.keyV[0]) ? 0 : 65535;
+      }
+      break;
+  }
+}
+
+Format makeFormat(int type, int bits, const Chunks& c) {
+  Format f;
+  f.type = type;
+  f.bits = bits;
+  f.channels = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
+  if (type == 0 && c.haveTrns && c.trns.size() >= 2) {
+    f.key = true;
+    f.keyV[0] = be16(c.trns.data());
+  } else if (type == 2 && c.haveTrns && c.trns.size() >= 6) {
+    f.key = true;
+    for (int i = 0; i < 3; ++i) f.keyV[i] = be16(c.trns.data() + 2 * i);
+  }
+  if (type == 3) {
+    for (size_t k = 0; k < 256; ++k) {
+      for (size_t s = 0; s < 3; ++s) f.pal[k][s] = 3 * k + s < c.plte.size() ? c.plte[3 * k + s] : 0;
+      f.pal[k][3] = (c.haveTrns && c.trns.size() > k) ? c.trns[k] : 255;
+    }
+  }
+  return f;
+}
+
+Result<Image> decode(std::span<const uint8_t> file) {
+  if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) return fail("not a PNG file");
+  Chunks c;
+  walk(file, c);
+  if (!c.haveIhdr) return fail("no image header");
+  if (c.ihdr.size() < 13) return fail("image header is too short");
+  const uint32_t w = be32(c.ihdr.data());
+  const uint32_t h = be32(c.ihdr.data() + 4);
+  const int bits = c.ihdr[8];
+  const int type = c.ihdr[9];
+  const bool interlaced = c.ihdr[12] == 1;
+  if (!allowedDepth(type, bits)) return fail("unsupported PNG type");
+  if (type == 3 && !c.havePlte) return fail("palette missing");
+
+  const Format fmt = makeFormat(type, bits, c);
+  const std::span<const Pass> passes = interlaced ? std::span<const Pass>(kAdam7) : std::span<const Pass>(&kPlain, 1);
+  // The scan-line bytes every pass needs, filter bytes included.
+  uint64_t need = 0;
+  for (const Pass& p : passes) {
+    const uint64_t cols = passCols(p, w), rows = passRows(p, h);
+    if (cols == 0 || rows == 0) continue;
+    need += ((cols * fmt.channels * bits + 7) / 8 + 1) * rows;  // < 2^63: cols, rows < 2^32
+  }
+  const auto pxBytes = gangPxBytes_(w, h, bits == 16 ? 16 : 8);
+  if (!pxBytes || need > std::numeric_limits<size_t>::max()) return fail(GANG_TOO_LARGE_);
+
+  if (c.idat.empty()) return fail("no image data");
+  std::vector<uint8_t> joined;
+  std::span<const uint8_t> zdata = c.idat[0];
+  if (c.idat.size() > 1) {
+    size_t total = 0;
+    for (auto d : c.idat) total += d.size();
+    joined.reserve(total);
+    for (auto d : c.idat) joined.insert(joined.end(), d.begin(), d.end());
+    zdata = joined;
+  }
+  auto inflated = codec::inflateZlib(zdata, size_t(need));
+  if (!inflated) return fail("image data is not a valid zlib stream");
+  std::vector<uint8_t>().swap(joined);
+  const std::vector<uint8_t>& data = *inflated;
+
+  // Every row's filter byte and length, in the order the rows are read.
+  {
+    size_t pos = 0;
+    for (const Pass& p : passes) {
+      const uint64_t cols = passCols(p, w), rows = passRows(p, h);
+      if (cols == 0 || rows == 0) continue;
+      const size_t rowLen = size_t((cols * fmt.channels * bits + 7) / 8);
+      for (uint64_t r = 0; r < rows; ++r) {
+        if (pos >= data.size() || data.size() - pos - 1 < rowLen) return fail("image data is cut short");
+        if (data[pos] > 4) return fail("bad filter");
+        pos += 1 + rowLen;
+      }
+    }
+  }
+
+  auto made = gangNewImage_(w, h, bits == 16 ? 16 : 8);
+  if (!made) return made;
+  Image img = std::move(*made);
+  const size_t bpp = std::max<size_t>(1, size_t(fmt.channels * bits / 8));
+  const Unfilter unfilter = unfilterFor(bpp);
+
+  size_t pos = 0;
+  const uint64_t maxRowLen = (uint64_t(w) * fmt.channels * bits + 7) / 8;
+  std::vector<uint8_t> rowA, rowB;
+  const bool direct = !interlaced && type == 6 && bits == 8;  // scan lines are already RGBA
+  if (!direct) {
+    rowA.assign(maxRowLen, 0);
+    rowB.assign(maxRowLen, 0);
+  }
+  for (const Pass& p : passes) {
+    const size_t cols = size_t(passCols(p, w)), rows = size_t(passRows(p, h));
+    if (cols == 0 || rows == 0) continue;
+    const size_t rowLen = size_t((uint64_t(cols) * fmt.channels * bits + 7) / 8);
+    if (direct) {
+      const uint8_t* prev = nullptr;
+      for (size_t y = 0; y < rows; ++y) {
+        uint8_t* cur = img.px8() + y * img.rowBytes();
+        const int f = data[pos];
+        if (prev == nullptr) {
+          // Above the first row is zero: Up becomes None, Paeth becomes Sub.
+          rowA.assign(rowLen, 0);
+          unfilter(f, cur, &data[pos + 1], rowA.data(), rowLen);
+        } else {
+          unfilter(f, cur, &data[pos + 1], prev, rowLen);
+        }
+        prev = cur;
+        pos += 1 + rowLen;
+      }
+      continue;
+    }
+    uint8_t* prev = rowA.data();
+    uint8_t* cur = rowB.data();
+    std::memset(prev, 0, rowLen);
+    for (size_t y = 0; y < rows; ++y) {
+      unfilter(data[pos], cur, &data[pos + 1], prev, rowLen);
+      pos += 1 + rowLen;
+      const size_t outRow = p.row0 + y * p.rowStep;
+      const size_t outIdx = (outRow * w + p.col0) * 4;
+      if (bits == 16) {
+        convertRow16(fmt, cur, cols, img.px16() + outIdx, p.colStep);
+      } else if (p.colStep == 1) {
+        convertRow8<1>(fmt, cur, cols, img.px8() + outIdx, 1);
+      } else {
+        convertRow8<0>(fmt, cur, cols, img.px8() + outIdx, p.colStep);
+      }
+      std::swap(prev, cur);
+    }
+  }
+
+  img.dpi = c.dpi;
+  img.color = !(type == 0 || type == 4);
+  if (img.color && c.haveIccp) img.icc = std::vector<uint8_t>(c.iccp.begin(), c.iccp.end());
+  img.srgb = c.srgb;
+  return img;
+}
+
+}  // namespace
+
+Result<Image> gangDecode_(std::span<const uint8_t> bytes, std::string_view name) {
+  Result<Image> r = [&]() -> Result<Image> {
+#if defined(__cpp_exceptions)
+    try {
+      return decode(bytes);
+    } catch (const std::bad_alloc&) {
+      return fail(GANG_TOO_LARGE_);
+    }
+#else
+    return decode(bytes);
+#endif
+  }();
+  if (r.ok()) return r;
+  return fail(std::string(name) + ": " + r.error());
+}
+
+}  // namespace korvu
