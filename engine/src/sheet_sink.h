@@ -1,0 +1,75 @@
+// Where a written sheet goes, and how its scan lines become one zlib stream.
+//
+// The sheet writer produces raw scan lines in batches and hands each batch to
+// a LineCompressor; the compressor returns finished pieces of the zlib stream,
+// in order, each with the CRC-32 that seals it as an IDAT chunk. The writer
+// wraps them and passes the file's bytes to a ByteSink: memory, or (natively)
+// a file descriptor, so a sheet of any length is never held whole.
+//
+// makeLineCompressor is the build's own choice: natively it deflates batches
+// on every core and joins the pieces into one stream; in WebAssembly it is the
+// serial compressor over the codec's Deflater.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace korvu {
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Appends bytes; false when they could not be written, with error() saying why.
+  virtual bool write(std::span<const uint8_t> bytes) = 0;
+  virtual std::string error() const { return {}; }
+};
+
+// Collects the bytes in one buffer.
+class MemorySink final : public ByteSink {
+ public:
+  bool write(std::span<const uint8_t> bytes) override;
+  std::vector<uint8_t> bytes;
+};
+
+// Writes through to an open file descriptor, which it does not close (native
+// builds only). Errors read "<reason>" in the system's words.
+std::unique_ptr<ByteSink> makeFdSink(int fd);
+
+// One finished piece of the zlib stream and the CRC-32 of "IDAT" followed by it.
+struct StreamPiece {
+  std::span<const uint8_t> bytes;
+  uint32_t idatCrc = 0;
+};
+// Receives pieces in stream order; returning false stops the compressor.
+using PieceSink = std::function<bool(const StreamPiece&)>;
+
+struct CompressOptions {
+  int level = 6;         // zlib level 1..9
+  unsigned threads = 0;  // 0: every core; 1: on the calling thread
+};
+
+class LineCompressor {
+ public:
+  virtual ~LineCompressor() = default;
+  // How many raw bytes a batch should hold before it is handed over.
+  virtual size_t batchBytes() const = 0;
+  // Takes the batch's bytes (the vector comes back empty, possibly with room
+  // to refill). False once the piece sink has refused a piece.
+  virtual bool add(std::vector<uint8_t>& batch) = 0;
+  // Ends the stream and delivers every remaining piece; false as for add.
+  virtual bool finish() = 0;
+};
+
+// The stream on the calling thread through codec::Deflater, in batches of
+// 8 MiB, emitting pieces of at least 1 MiB.
+std::unique_ptr<LineCompressor> makeSerialCompressor(PieceSink sink, const CompressOptions& options);
+
+// This build's compressor (see the header comment).
+std::unique_ptr<LineCompressor> makeLineCompressor(PieceSink sink, const CompressOptions& options);
+
+}  // namespace korvu

@@ -1,0 +1,254 @@
+#include "sheet_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "png_chunk.h"
+
+namespace korvu {
+
+namespace {
+
+constexpr const char* kTooLarge = "The sheet is too large to write.";
+constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+// A scan line must fit one zlib call and, with its batch, wasm32's memory.
+constexpr uint64_t kMaxLine = uint64_t(1) << 28;
+
+int64_t roundHalfUp(double v) { return int64_t(std::floor(v + 0.5)); }
+
+uint8_t narrow(uint16_t v) { return uint8_t((uint32_t(v) * 255 + 32767) / 65535); }
+
+// The bytes of a chunk, to the sink.
+bool putChunk(ByteSink& sink, const PngChunk& c) {
+  return sink.write(c.head) && sink.write(c.data) && sink.write(c.crc);
+}
+
+// Counts what passes through, so a sheet streamed elsewhere still reports its size.
+class CountingSink final : public ByteSink {
+ public:
+  explicit CountingSink(ByteSink& to) : to_(to) {}
+  bool write(std::span<const uint8_t> bytes) override {
+    count += bytes.size();
+    return to_.write(bytes);
+  }
+  std::string error() const override { return to_.error(); }
+  uint64_t count = 0;
+
+ private:
+  ByteSink& to_;
+};
+
+struct LabelRun {
+  int64_t top;
+  uint32_t height;
+  std::u32string chars;
+};
+
+// The art spans of the pieces on the current line, sorted and merged.
+void artOf(const std::vector<PlacedPiece>& pieces, const std::vector<size_t>& active,
+           std::vector<ArtSpan>& art) {
+  art.clear();
+  for (size_t i : active) art.push_back({pieces[i].left, pieces[i].left + int64_t(pieces[i].w)});
+  std::sort(art.begin(), art.end(), [](const ArtSpan& a, const ArtSpan& b) { return a.x0 < b.x0; });
+  size_t n = 0;
+  for (const ArtSpan& s : art) {
+    if (n > 0 && s.x0 <= art[n - 1].x1) {
+      art[n - 1].x1 = std::max(art[n - 1].x1, s.x1);
+    } else {
+      art[n++] = s;
+    }
+  }
+  art.resize(n);
+}
+
+}  // namespace
+
+void gangCopyRow_(ScanLine line, const PlacedPiece& piece, uint32_t py) {
+  const Image* img = piece.source ? piece.source->image : nullptr;
+  if (img == nullptr || img->px.size() < gangPxBytes_(img->w, img->h, img->depth).value_or(SIZE_MAX)) return;
+  // Placed columns [c0, c1) that land on the line and have a source pixel.
+  int64_t c0 = std::max<int64_t>(0, -piece.left);
+  int64_t c1 = std::min<int64_t>(piece.w, int64_t(line.width) - piece.left);
+  if (piece.turned) {
+    if (py >= img->w) return;
+    c1 = std::min<int64_t>(c1, img->h);
+  } else {
+    if (py >= img->h) return;
+    c1 = std::min<int64_t>(c1, img->w);
+  }
+  if (c0 >= c1) return;
+  const bool wide = line.depth == 16;
+  uint8_t* out = line.bytes.data() + 1 + size_t(piece.left + c0) * (wide ? 8 : 4);
+  const size_t n = size_t(c1 - c0);
+  // Source pixel of placed column c: upright (c, py); turned (w - 1 - py, c),
+  // stepping down the source column one row per placed column.
+  const size_t first = piece.turned ? (size_t(c0) * img->w + (img->w - 1 - py)) : (size_t(py) * img->w + size_t(c0));
+  const size_t step = piece.turned ? size_t(img->w) * 4 : 4;
+  if (img->depth == 8) {
+    const uint8_t* s = img->px8() + first * 4;
+    if (!wide) {
+      if (!piece.turned) {
+        std::memcpy(out, s, n * 4);
+      } else {
+        for (size_t i = 0; i < n; ++i, s += step, out += 4) std::memcpy(out, s, 4);
+      }
+    } else {
+      for (size_t i = 0; i < n; ++i, s += step, out += 8)
+        for (int c = 0; c < 4; ++c) out[2 * c] = out[2 * c + 1] = s[c];
+    }
+  } else {
+    const uint16_t* s = img->px16() + first * 4;
+    if (wide) {
+      for (size_t i = 0; i < n; ++i, s += step, out += 8)
+        for (int c = 0; c < 4; ++c) {
+          out[2 * c] = uint8_t(s[c] >> 8);
+          out[2 * c + 1] = uint8_t(s[c]);
+        }
+    } else {  // never made by the build (a 16-bit source makes a 16-bit sheet)
+      for (size_t i = 0; i < n; ++i, s += step, out += 4)
+        for (int c = 0; c < 4; ++c) out[c] = narrow(s[c]);
+    }
+  }
+}
+
+Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const SheetSource> sources,
+                                const WriterSettings& settings, const SheetOutput& output) {
+  const double dpi = settings.dpi > 0 ? settings.dpi : 300;
+  const int depth = settings.depth == 16 ? 16 : 8;
+  const uint64_t bpp = depth == 16 ? 8 : 4;
+  const uint32_t W = settings.sheetW;
+
+  // 1. Placed pieces, and 3. their drawing order.
+  std::vector<PlacedPiece> pieces;
+  pieces.reserve(take.size());
+  for (size_t i = 0; i < take.size(); ++i) {
+    const SheetTake& t = take[i];
+    if (t.src >= sources.size()) continue;
+    const SheetSource& s = sources[t.src];
+    PlacedPiece p;
+    p.source = &s;
+    p.left = int64_t(settings.edge) + t.x;
+    p.top = int64_t(settings.edge) + t.y;
+    p.w = t.turned ? s.ph : s.pw;
+    p.h = t.turned ? s.pw : s.ph;
+    p.turned = t.turned;
+    p.filler = t.filler;
+    p.order = i;
+    pieces.push_back(p);
+  }
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const PlacedPiece& a, const PlacedPiece& b) { return a.top < b.top; });
+
+  // 2. Image size.
+  int64_t bottom = 0;
+  for (const PlacedPiece& p : pieces) bottom = std::max(bottom, p.top + int64_t(p.h));
+  int64_t H = bottom + int64_t(settings.edge);
+  if (settings.padTo > 0 && H < int64_t(settings.padTo)) H = settings.padTo;
+  H = std::max<int64_t>(H, 1);  // a PNG holds at least one row
+  const uint64_t lineBytes = 1 + uint64_t(W) * bpp;
+  if (W < 1 || W > GANG_CHUNK_MAX_ || uint64_t(H) > GANG_CHUNK_MAX_ || lineBytes > kMaxLine)
+    return fail(kTooLarge);
+  if (settings.icc && settings.icc->size() > GANG_CHUNK_MAX_) return fail(kTooLarge);
+
+  // 5. Cut rows: each cut marks its rounded row and the one below.
+  std::vector<int64_t> cutRows;
+  if (double(settings.gap) + 0.01 >= 0.1 * dpi) {
+    for (double c : settings.cuts) {
+      const int64_t r = roundHalfUp(c);
+      cutRows.push_back(r);
+      cutRows.push_back(r + 1);
+    }
+    std::sort(cutRows.begin(), cutRows.end());
+    cutRows.erase(std::unique(cutRows.begin(), cutRows.end()), cutRows.end());
+  }
+  std::vector<LabelRun> labels;
+  for (const SheetLabel& l : settings.labels)
+    labels.push_back({roundHalfUp(l.y), l.h ? l.h : gangLabelPx_(dpi), gangLabelChars_(l.text)});
+
+  // The file up to the image data.
+  MemorySink memory;
+  CountingSink sink(output.sink ? *output.sink : memory);
+  const auto failed = [&]() -> Failure {
+    const std::string why = sink.error();
+    return fail(why.empty() ? std::string("The sheet could not be written.") : why);
+  };
+  uint8_t ihdr[13] = {};
+  gangPutU32_(ihdr, W);
+  gangPutU32_(ihdr + 4, uint32_t(H));
+  ihdr[8] = uint8_t(depth);
+  ihdr[9] = 6;
+  uint8_t phys[9] = {};
+  const auto ppm = uint32_t(roundHalfUp(dpi / 0.0254));
+  gangPutU32_(phys, ppm);
+  gangPutU32_(phys + 4, ppm);
+  phys[8] = 1;
+  static const uint8_t kPerceptual[1] = {0};
+  if (!sink.write(kSignature) || !putChunk(sink, gangChunk_("IHDR", ihdr)) ||
+      !putChunk(sink, gangChunk_("pHYs", phys)))
+    return failed();
+  if (!(settings.icc ? putChunk(sink, gangChunk_("iCCP", *settings.icc))
+                     : putChunk(sink, gangChunk_("sRGB", kPerceptual))))
+    return failed();
+
+  // 6. Scan lines, in batches, to the compressor; its pieces become IDATs.
+  const PieceSink toIdat = [&sink](const StreamPiece& piece) {
+    uint8_t head[8];
+    gangPutU32_(head, uint32_t(piece.bytes.size()));
+    std::memcpy(head + 4, "IDAT", 4);
+    uint8_t crc[4];
+    gangPutU32_(crc, piece.idatCrc);
+    return sink.write(head) && sink.write(piece.bytes) && sink.write(crc);
+  };
+  auto compressor = output.compress.threads == 1 ? makeSerialCompressor(toIdat, output.compress)
+                                                 : makeLineCompressor(toIdat, output.compress);
+  const size_t batchLimit = compressor->batchBytes();
+  std::vector<uint8_t> batch;
+  batch.reserve(batchLimit + size_t(lineBytes));
+  std::vector<size_t> active;
+  std::vector<ArtSpan> art;
+  size_t next = 0;
+  auto cutAt = cutRows.begin();
+  for (int64_t y = 0; y < H; ++y) {
+    while (next < pieces.size() && pieces[next].top <= y) active.push_back(next++);
+    std::erase_if(active, [&](size_t i) { return pieces[i].top + int64_t(pieces[i].h) <= y; });
+    const size_t at = batch.size();
+    batch.resize(at + size_t(lineBytes));  // zero: filter None, transparent black
+    const ScanLine line{std::span<uint8_t>(batch.data() + at, size_t(lineBytes)), W, depth};
+    for (size_t i : active) gangCopyRow_(line, pieces[i], uint32_t(y - pieces[i].top));
+    while (cutAt != cutRows.end() && *cutAt < y) ++cutAt;
+    const bool cut = cutAt != cutRows.end() && *cutAt == y;
+    bool artKnown = false;
+    if (cut) {
+      artOf(pieces, active, art);
+      artKnown = true;
+      gangPaintCut_(line, art);
+    }
+    for (const LabelRun& l : labels) {
+      if (y < l.top || y >= l.top + int64_t(l.height)) continue;
+      if (!artKnown) artOf(pieces, active, art);
+      artKnown = true;
+      gangPaintLabel_(line, art, l.chars, l.height, uint32_t(y - l.top));
+    }
+    if (batch.size() > batchLimit && !compressor->add(batch)) return failed();
+  }
+  if (!batch.empty() && !compressor->add(batch)) return failed();
+  if (!compressor->finish()) return failed();
+  compressor.reset();
+  if (!putChunk(sink, gangChunk_("IEND", {}))) return failed();
+
+  // 9. The record of what went where.
+  WrittenSheet sheet;
+  sheet.widthIn = double(W) / dpi;
+  sheet.lengthIn = double(H) / dpi;
+  sheet.widthPx = W;
+  sheet.heightPx = uint32_t(H);
+  sheet.pieces.reserve(pieces.size());
+  for (const PlacedPiece& p : pieces)
+    sheet.pieces.push_back({p.source->itemNumber, p.left, p.top, p.w, p.h, p.turned, p.filler});
+  sheet.bytes = sink.count;
+  if (!output.sink) sheet.blob = std::move(memory.bytes);
+  return sheet;
+}
+
+}  // namespace korvu
