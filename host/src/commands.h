@@ -1,0 +1,93 @@
+// The closed set of commands the interface may send over the bridge, parsed
+// from a request into one small struct each, and run.
+//
+// Wire (POST korvu://localhost/ipc/<command>):
+//   body    JSON object of arguments (empty body = {}); for write_bytes the raw
+//           bytes, with headers "path" (percent-encoded) and "new-only" (any
+//           value, present only for a new-only write).
+//   answer  2xx with JSON (application/json) or raw bytes (application/octet-stream,
+//           read_bytes and read_head); non-2xx with the one failure text.
+//
+// Disk commands: app_paths, list_dir, make_dir, exists, read_bytes, read_head,
+// read_text, write_text, write_bytes, copy_file, rename_path, delete_path,
+// open_path, reveal_path.
+// Shell commands (answered by the window, never by the disk worker):
+//   pick_folder  {title: string, start?: string|null} -> string | null
+//   pick_pngs    {}                                    -> string[]
+//   close_ready  {}                                    -> null   (page flushed its save after a "close" event)
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app_paths.h"
+#include "disk.h"
+#include "result.h"
+
+namespace korvu {
+
+struct GetAppPaths {};
+struct ListDir { std::string path; };
+struct MakeDir { std::string path; };
+struct Exists { std::string path; };
+struct ReadBytes { std::string path; };
+struct ReadHead { std::string path; uint64_t len = 0; };
+struct ReadText { std::string path; };
+struct WriteText { std::string path; std::string text; bool newOnly = false; };
+struct WriteBytes { std::string path; std::string bytes; bool newOnly = false; };
+struct CopyFile { std::string from; std::string to; };
+struct RenamePath { std::string from; std::string to; };
+struct DeletePath { std::string path; std::string library; };
+struct OpenPath { std::string path; };
+struct RevealPath { std::string path; };
+
+using DiskCommand = std::variant<GetAppPaths, ListDir, MakeDir, Exists, ReadBytes, ReadHead, ReadText, WriteText,
+                                 WriteBytes, CopyFile, RenamePath, DeletePath, OpenPath, RevealPath>;
+
+struct PickFolder { std::string title; std::string start; };  // start empty: no start folder
+struct PickPngs {};
+struct CloseReady {};
+
+using Command = std::variant<DiskCommand, PickFolder, PickPngs, CloseReady>;
+
+// One bridge request as it arrived. Header names are lower case.
+struct Request {
+  std::string command;
+  std::string body;
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+enum class RefusalKind { UnknownCommand, BadArguments };
+
+// A request the bridge itself refuses (never reaching a command).
+struct Refusal {
+  RefusalKind kind;
+  std::string text;
+};
+
+std::variant<Command, Refusal> parseCommand(const Request& request);
+
+bool isShellCommand(std::string_view name);
+
+// A command's successful answer: JSON text, or raw bytes.
+struct Answer {
+  bool raw = false;
+  std::string body;
+};
+
+struct CommandContext {
+  Launcher& launcher;
+  std::function<UserFolders()> userFolders;
+  RetryPauses pauses;
+};
+
+Result<Answer> runCommand(const DiskCommand& command, const CommandContext& context);
+
+}  // namespace korvu

@@ -1,0 +1,72 @@
+#include "fs_paths.h"
+
+#include <unistd.h>
+
+#include <chrono>
+
+namespace korvu {
+
+namespace {
+
+std::string_view trimTrailingSlashes(std::string_view p) {
+  while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+  return p;
+}
+
+}  // namespace
+
+std::optional<std::string> fileName(std::string_view path) {
+  path = trimTrailingSlashes(path);
+  if (path.empty() || path == "/") return std::nullopt;
+  const size_t slash = path.rfind('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return std::string(name);
+}
+
+std::optional<std::string> parentOf(std::string_view path) {
+  path = trimTrailingSlashes(path);
+  if (path.empty() || path == "/") return std::nullopt;
+  const size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return std::string();
+  if (slash == 0) return std::string("/");
+  std::string_view parent = path.substr(0, slash);
+  while (parent.size() > 1 && parent.back() == '/') parent.remove_suffix(1);
+  return std::string(parent);
+}
+
+std::string joinPath(std::string_view a, std::string_view b) {
+  std::string out(a);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += b;
+  return out;
+}
+
+std::string tempPathFor(std::string_view path) {
+  using namespace std::chrono;
+  const auto since = system_clock::now().time_since_epoch();
+  const long long ns = since.count() < 0 ? 0 : duration_cast<nanoseconds>(since).count();
+  const std::string name = "." + fileName(path).value_or("") + "." + std::to_string(getpid()) + "-" +
+                           std::to_string(ns) + ".part";
+  const auto parent = parentOf(path);
+  return parent && !parent->empty() ? joinPath(*parent, name) : name;
+}
+
+std::optional<std::string> extensionOf(std::string_view path) {
+  const auto name = fileName(path);
+  if (!name) return std::nullopt;
+  const size_t dot = name->rfind('.');
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  return name->substr(dot + 1);
+}
+
+bool equalsAsciiNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace korvu
