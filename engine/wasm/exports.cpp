@@ -1,6 +1,6 @@
-// The C ABI that ui/src/engine.ts calls. Byte arrays cross as pointer + length
-// in the module's memory; the page allocates with korvu_alloc and frees with
-// korvu_free.
+// The C ABI that ui/src/engine/api.ts calls besides korvu_call (abi.cpp).
+// Byte arrays cross as pointer + length in the module's memory; the page
+// allocates with korvu_alloc and frees with korvu_free.
 #include <cstdint>
 #include <cstdlib>
 #include <span>

@@ -1,7 +1,9 @@
 // The first script of the page: loads engine.wasm and publishes DureRizeve.
-// The app waits on DureRizeveReady before it starts.
+// The app waits on DureRizeveReady before it starts. Planning members run on
+// this thread's instance; decode, profile and build go to the engine worker.
 import { instantiateEngine } from "./engine/module";
 import { makeApi, type DureRizeveApi } from "./engine/api";
+import { workerMembers } from "./engine/worker-client";
 
 declare global {
   // eslint-disable-next-line no-var
@@ -10,7 +12,8 @@ declare global {
   var DureRizeveReady: Promise<DureRizeveApi>;
 }
 
-globalThis.DureRizeveReady = instantiateEngine(fetch("engine.wasm")).then((ex) => {
-  globalThis.DureRizeve = makeApi(ex);
+globalThis.DureRizeveReady = instantiateEngine(fetch("engine.wasm")).then((engine) => {
+  const heavy = workerMembers(new URL("worker.js", document.baseURI));
+  globalThis.DureRizeve = Object.freeze({ ...makeApi(engine), ...heavy });
   return globalThis.DureRizeve;
 });

@@ -1,12 +1,32 @@
 // The engine's Web Worker: its own instance of engine.wasm for the heavy
-// operations (decode, profile, build), so the window never freezes.
+// operations (decode, profile, build), so the window never freezes. Requests
+// and replies are described in ui/src/engine/worker-client.ts.
 import { instantiateEngine } from "./engine/module";
 import { makeApi } from "./engine/api";
+import { buffersOf, type WorkerReply, type WorkerRequest } from "./engine/worker-client";
+import type { BuildOptions, DesignInput, ProfileSource } from "./engine/types";
 
+const scope = self as unknown as Worker;
 const ready = instantiateEngine(fetch("engine.wasm")).then(makeApi);
 
-self.onmessage = async (event: MessageEvent) => {
-  const api = await ready;
-  const { id, op, bytes } = event.data as { id: number; op: string; bytes: Uint8Array };
-  if (op === "crc") (self as unknown as Worker).postMessage({ id, result: api.crc(bytes) });
+function post(reply: WorkerReply, transfer: Transferable[] = []): void {
+  scope.postMessage(reply, transfer);
+}
+
+scope.onmessage = async (event: MessageEvent<WorkerRequest>) => {
+  const { id, op, args } = event.data;
+  try {
+    const api = await ready;
+    let result: unknown;
+    if (op === "decode") result = await api.decode(args[0] as Uint8Array, args[1] as string);
+    else if (op === "profile") result = await api.profile(args[0] as ProfileSource);
+    else if (op === "build") {
+      const options = { ...(args[1] as BuildOptions), onStep: (step: string) => post({ id, step }) };
+      result = await api.build(args[0] as DesignInput[], options);
+    } else throw new Error(`unknown engine operation ${String(op)}`);
+    // The result's byte arrays are the worker's own copies: hand them over.
+    post({ id, result }, buffersOf(result));
+  } catch (e) {
+    post({ id, error: e instanceof Error ? e.message : String(e) });
+  }
 };

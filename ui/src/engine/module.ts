@@ -1,5 +1,9 @@
-// Loading engine.wasm and the few imports it needs. Shared by the page, the
-// build worker and the tests under Node, which hand over the module's bytes.
+// Loading engine.wasm with what it imports: the platform pieces the engine
+// leaves to the page (zlib through fflate, collation through Intl.Collator,
+// NFD and upper-case mapping through String methods, progress texts) and the
+// few WASI calls the C++ runtime links in. Shared by the page, the worker and
+// the tests under Node, which hand over the module's bytes.
+import { Zlib, unzlibSync } from "fflate";
 
 export interface EngineExports {
   memory: WebAssembly.Memory;
@@ -7,6 +11,104 @@ export interface EngineExports {
   korvu_alloc(size: number): number;
   korvu_free(ptr: number): void;
   korvu_crc(ptr: number, len: number): number;
+  korvu_call(name: number, nameLen: number, json: number, jsonLen: number, blobs: number, count: number): number;
+  korvu_reply_free(reply: number): void;
+  korvu_sink(ctx: number, ptr: number, len: number): void;
+}
+
+// Per-call hooks the marshalling layer sets while an operation runs.
+export interface EngineHooks {
+  step?: (text: string) => void;
+}
+
+export interface Engine {
+  ex: EngineExports;
+  hooks: EngineHooks;
+}
+
+const utf8 = new TextDecoder();
+const toUtf8 = new TextEncoder();
+
+// Collators by the strength the engine asks for: 1 primary (base letters),
+// 2 secondary (accents too), 3 tertiary (case too); digit runs compare as numbers.
+const SENSITIVITY: Record<number, Intl.CollatorOptions["sensitivity"]> = { 1: "base", 2: "accent", 3: "variant" };
+// The engine's native collation is ICU's "en" order; the same locale here.
+const LOCALE = "en";
+
+function platform(engine: { ex?: EngineExports; hooks: EngineHooks }): Record<string, (...args: number[]) => number | void> {
+  const ex = () => engine.ex as EngineExports;
+  const mem = () => new Uint8Array(ex().memory.buffer);
+  const str = (ptr: number, len: number) => utf8.decode(mem().subarray(ptr, ptr + len));
+  let inflated: Uint8Array | null = null;
+  const deflaters = new Map<number, { z: Zlib; out: Uint8Array[] }>();
+  let nextDeflater = 1;
+  const collators = new Map<number, Intl.Collator>();
+
+  // Copies bytes into memory the module owns and returns the address; the
+  // caller (C++) frees it.
+  const give = (bytes: Uint8Array): number => {
+    const ptr = ex().korvu_alloc(bytes.length);
+    mem().set(bytes, ptr);
+    return ptr;
+  };
+
+  return {
+    korvu_inflate(inPtr, inLen, outPtr, cap) {
+      try {
+        const src = mem().subarray(inPtr, inPtr + inLen);
+        if (cap > 0) return unzlibSync(src, { out: mem().subarray(outPtr, outPtr + cap) }).length;
+        inflated = unzlibSync(src);
+        return inflated.length;
+      } catch (e) {
+        // fflate's code 0 is "unexpected EOF": the stream was cut short.
+        return (e as { code?: number }).code === 0 ? -2 : -1;
+      }
+    },
+    korvu_inflate_take(outPtr, len) {
+      if (inflated) mem().set(inflated.subarray(0, len), outPtr);
+      inflated = null;
+    },
+    korvu_deflate_open(level) {
+      const out: Uint8Array[] = [];
+      const z = new Zlib({ level: Math.min(9, Math.max(0, level)) as 6 }, (chunk) => out.push(chunk));
+      deflaters.set(nextDeflater, { z, out });
+      return nextDeflater++;
+    },
+    korvu_deflate_push(handle, ptr, len, final, sinkCtx) {
+      const d = deflaters.get(handle);
+      if (!d) return;
+      // fflate copies its input before push returns, so a view is enough; the
+      // output is handed back only afterwards, because handing it back
+      // allocates and may grow (and so move) the memory the view points into.
+      d.z.push(mem().subarray(ptr, ptr + len), final !== 0);
+      for (const chunk of d.out.splice(0)) {
+        const p = give(chunk);
+        ex().korvu_sink(sinkCtx, p, chunk.length);
+        ex().korvu_free(p);
+      }
+    },
+    korvu_deflate_close(handle) {
+      deflaters.delete(handle);
+    },
+    korvu_collate(strength, a, aLen, b, bLen) {
+      let c = collators.get(strength);
+      if (!c) {
+        c = new Intl.Collator(LOCALE, { numeric: true, sensitivity: SENSITIVITY[strength] ?? "variant" });
+        collators.set(strength, c);
+      }
+      return c.compare(str(a, aLen), str(b, bLen));
+    },
+    korvu_textmap(kind, ptr, len, outPtr) {
+      const s = str(ptr, len);
+      const bytes = toUtf8.encode(kind === 1 ? s.normalize("NFD") : kind === 2 ? s.toUpperCase() : s.toLowerCase());
+      const p = give(bytes);
+      new DataView(ex().memory.buffer).setUint32(outPtr, p, true);
+      return bytes.length;
+    },
+    korvu_step(ptr, len) {
+      engine.hooks.step?.(str(ptr, len));
+    },
+  };
 }
 
 // WASI calls the C++ runtime links in. The engine has no files, clock or
@@ -19,21 +121,30 @@ function wasiStubs(): Record<string, (...args: number[]) => number> {
     fd_write: () => nosys,
     fd_read: () => nosys,
     fd_fdstat_get: () => nosys,
+    fd_prestat_get: () => 8,
+    fd_prestat_dir_name: () => nosys,
     environ_get: () => 0,
     environ_sizes_get: () => 0,
-    proc_exit: (code: number) => { throw new Error(`engine exited with status ${code}`); },
+    args_get: () => 0,
+    args_sizes_get: () => 0,
+    clock_time_get: () => nosys,
+    random_get: () => nosys,
+    proc_exit: (code: number) => {
+      throw new Error(`engine exited with status ${code}`);
+    },
   };
 }
 
-export async function instantiateEngine(source: BufferSource | Response | Promise<Response>): Promise<EngineExports> {
-  const imports = { wasi_snapshot_preview1: wasiStubs() } as WebAssembly.Imports;
+export async function instantiateEngine(source: BufferSource | Response | Promise<Response>): Promise<Engine> {
+  const engine: { ex?: EngineExports; hooks: EngineHooks } = { hooks: {} };
+  const imports = { wasi_snapshot_preview1: wasiStubs(), env: platform(engine) } as WebAssembly.Imports;
   let instance: WebAssembly.Instance;
   if (source instanceof Response || source instanceof Promise) {
     instance = (await WebAssembly.instantiateStreaming(source, imports)).instance;
   } else {
     instance = (await WebAssembly.instantiate(source, imports)).instance;
   }
-  const ex = instance.exports as unknown as EngineExports;
-  ex._initialize();
-  return ex;
+  engine.ex = instance.exports as unknown as EngineExports;
+  engine.ex._initialize();
+  return engine as Engine;
 }

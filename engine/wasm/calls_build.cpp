@@ -1,0 +1,5 @@
+#include "abi.h"
+
+namespace korvu::wasm {
+std::span<const Entry> buildCalls() { return {}; }
+}  // namespace korvu::wasm

@@ -1,0 +1,86 @@
+// The one place that moves values in and out of engine.wasm. Arguments go in
+// as a JSON array in which every byte array (Uint8Array, or Uint16Array for
+// 16-bit samples) is replaced by {"$b": index} and passed by address; the
+// reply comes back the same way. Byte arrays the engine changed in place are
+// copied back into the caller's arrays.
+import type { Engine, EngineHooks } from "./module";
+
+export type Samples = Uint8Array | Uint16Array;
+
+const toUtf8 = new TextEncoder();
+const utf8 = new TextDecoder();
+
+export class EngineFailure extends Error {}
+
+function bytesOf(a: Samples): Uint8Array {
+  return a instanceof Uint8Array ? a : new Uint8Array(a.buffer, a.byteOffset, a.byteLength);
+}
+
+// Calls one engine operation. The hooks stay set only while it runs.
+export function callEngine<T>(engine: Engine, name: string, args: unknown[], hooks: EngineHooks = {}): T {
+  const { ex } = engine;
+  const blobs: Samples[] = [];
+  const json = JSON.stringify(args, (_key, value: unknown) => {
+    if (value instanceof Uint8Array || value instanceof Uint16Array) {
+      blobs.push(value);
+      return value instanceof Uint16Array ? { $b: blobs.length - 1, t: "u16" } : { $b: blobs.length - 1 };
+    }
+    return value;
+  });
+  const head = [toUtf8.encode(name), toUtf8.encode(json)];
+  // Allocate everything first: an allocation may grow the memory, which
+  // detaches every view taken before it.
+  const headPtrs = head.map((b) => ex.korvu_alloc(b.length));
+  const blobPtrs = blobs.map((b) => ex.korvu_alloc(b.byteLength));
+  const table = ex.korvu_alloc(8 * blobs.length);
+  let reply = 0;
+  try {
+    const mem = new Uint8Array(ex.memory.buffer);
+    head.forEach((b, i) => mem.set(b, headPtrs[i]));
+    blobs.forEach((b, i) => mem.set(bytesOf(b), blobPtrs[i]));
+    const words = new DataView(ex.memory.buffer);
+    blobs.forEach((b, i) => {
+      words.setUint32(table + 8 * i, blobPtrs[i], true);
+      words.setUint32(table + 8 * i + 4, b.byteLength, true);
+    });
+    const saved = engine.hooks;
+    engine.hooks = hooks;
+    try {
+      reply = ex.korvu_call(headPtrs[0], head[0].length, headPtrs[1], head[1].length, table, blobs.length);
+    } finally {
+      engine.hooks = saved;
+    }
+    return readReply<T>(engine, reply, blobs, blobPtrs);
+  } finally {
+    if (reply) ex.korvu_reply_free(reply);
+    for (const p of [...headPtrs, ...blobPtrs, table]) ex.korvu_free(p);
+  }
+}
+
+function readReply<T>(engine: Engine, reply: number, blobs: Samples[], blobPtrs: number[]): T {
+  const { ex } = engine;
+  const mem = new Uint8Array(ex.memory.buffer);
+  const w = new DataView(ex.memory.buffer);
+  const word = (i: number) => w.getUint32(reply + 4 * i, true);
+  const [ok, text, textLen, count, blobTable, changed, changedTable] = [0, 1, 2, 3, 4, 5, 6].map(word);
+  const message = utf8.decode(mem.subarray(text, text + textLen));
+  if (!ok) throw new EngineFailure(message);
+  for (let i = 0; i < changed; i++) {
+    const k = w.getUint32(changedTable + 4 * i, true);
+    bytesOf(blobs[k]).set(mem.subarray(blobPtrs[k], blobPtrs[k] + blobs[k].byteLength));
+  }
+  const out: Uint8Array[] = [];
+  for (let i = 0; i < count; i++) {
+    const p = w.getUint32(blobTable + 8 * i, true);
+    const n = w.getUint32(blobTable + 8 * i + 4, true);
+    out.push(mem.slice(p, p + n));
+  }
+  return JSON.parse(message, (_key, value: unknown) => {
+    if (value && typeof value === "object" && "$b" in value) {
+      const ref = value as { $b: number; t?: string };
+      const bytes = out[ref.$b];
+      return ref.t === "u16" ? new Uint16Array(bytes.buffer, bytes.byteOffset, bytes.byteLength >> 1) : bytes;
+    }
+    return value;
+  }) as T;
+}

@@ -1,0 +1,98 @@
+// The page's side of the engine worker: decode, profile and build run in
+// ui/src/worker.ts on the worker's own engine.wasm instance, so a long build
+// never freezes the window. Each call is one request; the worker answers with
+// progress texts (in order) and then the result or the failure text.
+import type { BuildOptions, BuildResult, DecodedImage, DesignInput, ProfileSource, ProfileSummary } from "./types";
+
+export type WorkerOp = "decode" | "profile" | "build";
+
+export interface WorkerRequest {
+  id: number;
+  op: WorkerOp;
+  args: unknown[];
+}
+
+export type WorkerReply =
+  | { id: number; step: string }
+  | { id: number; result: unknown }
+  | { id: number; error: string };
+
+interface Pending {
+  resolve(value: unknown): void;
+  reject(error: Error): void;
+  step?: (text: string) => void;
+}
+
+export interface WorkerMembers {
+  decode(bytes: Uint8Array, name: string): Promise<DecodedImage>;
+  profile(source: ProfileSource): Promise<ProfileSummary>;
+  build(designs: DesignInput[], options?: BuildOptions): Promise<BuildResult>;
+}
+
+export function workerMembers(url: string | URL): WorkerMembers {
+  let worker: Worker | null = null;
+  let nextId = 1;
+  const pending = new Map<number, Pending>();
+
+  function failAll(text: string): void {
+    for (const p of pending.values()) p.reject(new Error(text));
+    pending.clear();
+  }
+
+  function start(): Worker {
+    const w = new Worker(url);
+    w.onmessage = (event: MessageEvent<WorkerReply>) => {
+      const reply = event.data;
+      const p = pending.get(reply.id);
+      if (!p) return;
+      if ("step" in reply) {
+        p.step?.(reply.step);
+        return;
+      }
+      pending.delete(reply.id);
+      if ("error" in reply) p.reject(new Error(reply.error));
+      else p.resolve(reply.result);
+    };
+    // A worker that dies (out of memory, a trap) takes its calls with it;
+    // the next call starts a fresh one.
+    w.onerror = (event: ErrorEvent) => {
+      event.preventDefault();
+      w.terminate();
+      if (worker === w) worker = null;
+      failAll(event.message || "The sheet engine stopped unexpectedly.");
+    };
+    return w;
+  }
+
+  function run<T>(op: WorkerOp, args: unknown[], step?: (text: string) => void): Promise<T> {
+    worker ??= start();
+    const id = nextId++;
+    return new Promise<T>((resolve, reject) => {
+      pending.set(id, { resolve: resolve as (v: unknown) => void, reject, step });
+      // Inputs are copied, not transferred: callers keep their bytes.
+      (worker as Worker).postMessage({ id, op, args } satisfies WorkerRequest);
+    });
+  }
+
+  return {
+    decode: (bytes, name) => run("decode", [bytes, name]),
+    profile: (source) => run("profile", [{ color: source.color, icc: source.icc, srgb: source.srgb }]),
+    build: (designs, options = {}) => {
+      const { onStep, ...rest } = options;
+      return run("build", [designs, rest], onStep);
+    },
+  };
+}
+
+// The ArrayBuffers inside a result, so the worker can hand them over
+// without copying.
+export function buffersOf(value: unknown, out: ArrayBuffer[] = [], seen = new Set<unknown>()): ArrayBuffer[] {
+  if (value === null || typeof value !== "object" || seen.has(value)) return out;
+  seen.add(value);
+  if (ArrayBuffer.isView(value)) {
+    if (value.buffer instanceof ArrayBuffer && !out.includes(value.buffer)) out.push(value.buffer);
+    return out;
+  }
+  for (const v of Object.values(value)) buffersOf(v, out, seen);
+  return out;
+}
