@@ -315,7 +315,12 @@ Result<Image> decode(std::span<const uint8_t> file) {
   const Unfilter unfilter = unfilterFor(bpp);
 
   size_t pos = 0;
-  const uint64_t maxRowLen = (uint64_t(w) * fmt.channels * bits + 7) / 8;
+  // Row buffers as long as the longest row actually present: a huge width with
+  // no rows must not allocate anything.
+  uint64_t maxRowLen = 0;
+  for (const Pass& p : passes) {
+    if (passRows(p, h) > 0) maxRowLen = std::max(maxRowLen, (passCols(p, w) * fmt.channels * bits + 7) / 8);
+  }
   std::vector<uint8_t> rowA, rowB;
   const bool direct = !interlaced && type == 6 && bits == 8;  // scan lines are already RGBA
   if (!direct) {

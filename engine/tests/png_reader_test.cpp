@@ -288,6 +288,12 @@ TEST(PngReader, EmptyImageDecodesEmpty) {
   const Image img = mustDecode(file);
   EXPECT_EQ(img.w, 0u);
   EXPECT_TRUE(img.px.empty());
+  // A width of 1.5 billion with no rows allocates nothing (found by fuzzing).
+  const Bytes wide = testpng::fromChunks(
+      {{"IHDR", testpng::ihdr(0x5d000000, 0, 16, 0, false)}, {"IDAT", testpng::zlib({})}, {"IEND", {}}});
+  const Image none = mustDecode(wide);
+  EXPECT_EQ(none.h, 0u);
+  EXPECT_TRUE(none.px.empty());
 }
 
 }  // namespace
