@@ -1,7 +1,27 @@
 // The third script of the page: the app. It starts once the engine is ready;
 // html[data-ready] marks that start-up has run to its end (or its failure).
+import { ask, closeModal, confirmBox, modal } from "./app/dialogs";
 import { start } from "./app/start";
-import { fail } from "./app/toast";
+import { S } from "./app/state";
+import { fail, toast } from "./app/toast";
+import { setView } from "./app/views";
+
+declare global {
+  // eslint-disable-next-line no-var
+  var KorvuApp: {
+    S: typeof S;
+    ask: typeof ask;
+    confirmBox: typeof confirmBox;
+    modal: typeof modal;
+    closeModal: typeof closeModal;
+    setView: typeof setView;
+    toast: typeof toast;
+  };
+}
+
+// A handle for the browser tests and for looking at the state from the
+// developer tools; nothing in the app reaches its parts through it.
+globalThis.KorvuApp = { S, ask, confirmBox, modal, closeModal, setView, toast };
 
 async function boot(): Promise<void> {
   let engineFailure: unknown = null;
