@@ -16,19 +16,9 @@
 #include "result.h"
 #include "sheet_paint.h"
 #include "sheet_sink.h"
+#include "sheet_take.h"
 
 namespace korvu {
-
-// One placement to write: which source, its top-left corner inside the usable
-// area (measured from the inside of the edge margin), a quarter turn to the
-// left, and whether it is a gap filler.
-struct SheetTake {
-  size_t src = 0;
-  int64_t x = 0;
-  int64_t y = 0;
-  bool turned = false;
-  bool filler = false;
-};
 
 // What the writer reads of a prepared design: its scaled image, its size on
 // the sheet and its name. The image is borrowed and must outlive the call.
