@@ -35,6 +35,16 @@ void Call::touch(const Json& ref) {
   if (hasBytes(ref)) changed.push_back(ref["$b"].get<uint32_t>());
 }
 
+void Call::release(const Json& ref) {
+  if (!hasBytes(ref) || !table) return;
+  const size_t i = ref["$b"].get<size_t>();
+  if (table[2 * i] == 0) return;
+  std::free(in[i].data());
+  in[i] = {};
+  table[2 * i] = 0;
+  table[2 * i + 1] = 0;
+}
+
 bool has(const Json& j, std::string_view key) {
   if (!j.is_object()) return false;
   auto it = j.find(key);
@@ -97,13 +107,15 @@ uint32_t addr(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uin
 using namespace korvu::wasm;
 
 // name: the operation; json: the arguments array; blobs: `count` pairs of
-// (pointer, length) naming the page's byte arrays in this memory.
+// (pointer, length) naming the page's byte arrays in this memory, allocated
+// with korvu_alloc. A pair the call zeroes was freed here (Call::release).
 KORVU_EXPORT(korvu_call)
-ReplyHeader* korvu_call(const char* name, uint32_t nameLen, const char* json, uint32_t jsonLen, const uint32_t* blobs,
+ReplyHeader* korvu_call(const char* name, uint32_t nameLen, const char* json, uint32_t jsonLen, uint32_t* blobs,
                         uint32_t count) {
   auto reply = std::make_unique<Reply>();
   Call call;
   call.args = Json::parse(std::string_view(json, jsonLen), nullptr, /*allow_exceptions=*/false);
+  call.table = blobs;
   for (uint32_t i = 0; i < count; ++i)
     call.in.emplace_back(reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(blobs[2 * i])), blobs[2 * i + 1]);
 

@@ -34,6 +34,11 @@ struct Call {
   Json give(std::vector<uint8_t> bytes, bool u16 = false);
   // Marks the input array a reference names as changed in place.
   void touch(const Json& ref);
+  // Frees the input array a reference names now, before the call ends (its
+  // bytes were copied and are no longer needed); the page then skips it.
+  void release(const Json& ref);
+
+  uint32_t* table = nullptr;  // the page's (pointer, length) pairs
 };
 
 using Handler = Result<Json> (*)(Call&);

@@ -4,8 +4,12 @@
 #include "abi.h"
 #include "labels.h"
 #include "layout_json.h"
+#include "records.h"
 
 namespace korvu::wasm {
+
+Json profileRecord(const ProfileSummary& p) { return Json(p); }
+
 namespace {
 
 Json named(const Call& c, std::initializer_list<const char*> keys) {

@@ -36,3 +36,7 @@ KORVU_IMPORT(korvu_textmap) uint32_t korvu_textmap(int32_t kind, const char* in,
 
 // Progress text of a running build (UTF-8).
 KORVU_IMPORT(korvu_step) void korvu_step(const char* text, uint32_t len);
+
+// Bytes of output stream `stream` (a written sheet PNG), handed out as they
+// are produced so the module never holds a whole sheet.
+KORVU_IMPORT(korvu_emit) void korvu_emit(uint32_t stream, const uint8_t* bytes, uint32_t len);

@@ -2,7 +2,9 @@
 // as a JSON array in which every byte array (Uint8Array, or Uint16Array for
 // 16-bit samples) is replaced by {"$b": index} and passed by address; the
 // reply comes back the same way. Byte arrays the engine changed in place are
-// copied back into the caller's arrays.
+// copied back into the caller's arrays. Output the engine streams out while
+// it runs (written sheets) arrives in pieces and stands in the reply as
+// {"$s": stream}.
 import type { Engine, EngineHooks } from "./module";
 
 export type Samples = Uint8Array | Uint16Array;
@@ -43,21 +45,40 @@ export function callEngine<T>(engine: Engine, name: string, args: unknown[], hoo
       words.setUint32(table + 8 * i, blobPtrs[i], true);
       words.setUint32(table + 8 * i + 4, b.byteLength, true);
     });
+    const streams: Uint8Array[][] = [];
     const saved = engine.hooks;
-    engine.hooks = hooks;
+    engine.hooks = {
+      step: hooks.step,
+      emit: (stream, bytes) => (streams[stream] ??= []).push(bytes),
+    };
     try {
       reply = ex.korvu_call(headPtrs[0], head[0].length, headPtrs[1], head[1].length, table, blobs.length);
     } finally {
       engine.hooks = saved;
     }
-    return readReply<T>(engine, reply, blobs, blobPtrs);
+    // The engine frees inputs it is done with early and zeroes their entry.
+    const after = new DataView(ex.memory.buffer);
+    blobs.forEach((_b, i) => {
+      if (after.getUint32(table + 8 * i, true) === 0) blobPtrs[i] = 0;
+    });
+    return readReply<T>(engine, reply, blobs, blobPtrs, streams);
   } finally {
     if (reply) ex.korvu_reply_free(reply);
-    for (const p of [...headPtrs, ...blobPtrs, table]) ex.korvu_free(p);
+    for (const p of [...headPtrs, ...blobPtrs, table]) if (p) ex.korvu_free(p);
   }
 }
 
-function readReply<T>(engine: Engine, reply: number, blobs: Samples[], blobPtrs: number[]): T {
+function joined(pieces: Uint8Array[] = []): Uint8Array {
+  const out = new Uint8Array(pieces.reduce((n, p) => n + p.length, 0));
+  let at = 0;
+  for (const p of pieces) {
+    out.set(p, at);
+    at += p.length;
+  }
+  return out;
+}
+
+function readReply<T>(engine: Engine, reply: number, blobs: Samples[], blobPtrs: number[], streams: Uint8Array[][]): T {
   const { ex } = engine;
   const mem = new Uint8Array(ex.memory.buffer);
   const w = new DataView(ex.memory.buffer);
@@ -76,6 +97,7 @@ function readReply<T>(engine: Engine, reply: number, blobs: Samples[], blobPtrs:
     out.push(mem.slice(p, p + n));
   }
   return JSON.parse(message, (_key, value: unknown) => {
+    if (value && typeof value === "object" && "$s" in value) return joined(streams[(value as { $s: number }).$s]);
     if (value && typeof value === "object" && "$b" in value) {
       const ref = value as { $b: number; t?: string };
       const bytes = out[ref.$b];

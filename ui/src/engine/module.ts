@@ -19,6 +19,8 @@ export interface EngineExports {
 // Per-call hooks the marshalling layer sets while an operation runs.
 export interface EngineHooks {
   step?: (text: string) => void;
+  // Bytes of output stream `stream`, handed out while the operation runs.
+  emit?: (stream: number, bytes: Uint8Array) => void;
 }
 
 export interface Engine {
@@ -107,6 +109,9 @@ function platform(engine: { ex?: EngineExports; hooks: EngineHooks }): Record<st
     },
     korvu_step(ptr, len) {
       engine.hooks.step?.(str(ptr, len));
+    },
+    korvu_emit(stream, ptr, len) {
+      engine.hooks.emit?.(stream, mem().slice(ptr, ptr + len));
     },
   };
 }
