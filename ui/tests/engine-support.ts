@@ -1,7 +1,7 @@
 // Shared by the engine-*.test.ts files: one engine.wasm instance per file,
 // the case tables the native engine tests read, and tiny PNGs made by code.
 import { readFileSync, existsSync } from "node:fs";
-import { deflateSync, crc32 } from "node:zlib";
+import { deflateSync, inflateSync, crc32 } from "node:zlib";
 import { instantiateEngine } from "../src/engine/module";
 import { makeApi, type DureRizeveApi } from "../src/engine/api";
 
@@ -32,22 +32,36 @@ function chunk(type: string, data: Uint8Array): Buffer {
 export interface PngSpec {
   w: number;
   h: number;
-  // RGBA8 pixels, row by row
-  rgba: Uint8Array;
+  // Samples row by row: RGBA unless colorType says otherwise; 16-bit samples
+  // as numbers in a Uint16Array.
+  rgba: Uint8Array | Uint16Array;
+  colorType?: 0 | 2 | 4 | 6;
   dpi?: number;
   srgb?: boolean;
   iccp?: Uint8Array;
 }
 
-// An 8-bit RGBA PNG, unfiltered, with optional pHYs, sRGB and iCCP chunks.
+const CHANNELS = { 0: 1, 2: 3, 4: 2, 6: 4 } as const;
+
+// An 8- or 16-bit PNG (16 when the samples are a Uint16Array), unfiltered,
+// with optional pHYs, sRGB and iCCP chunks.
 export function makePng(spec: PngSpec): Uint8Array {
   const { w, h, rgba } = spec;
-  const raw = Buffer.alloc(h * (1 + w * 4));
-  for (let y = 0; y < h; y++) Buffer.from(rgba.buffer, rgba.byteOffset + y * w * 4, w * 4).copy(raw, y * (1 + w * 4) + 1);
+  const colorType = spec.colorType ?? 6;
+  const bytes = rgba instanceof Uint16Array ? 2 : 1;
+  const rowBytes = w * CHANNELS[colorType] * bytes;
+  const raw = Buffer.alloc(h * (1 + rowBytes));
+  for (let y = 0; y < h; y++)
+    for (let i = 0; i < rowBytes / bytes; i++) {
+      const v = rgba[y * (rowBytes / bytes) + i];
+      const at = y * (1 + rowBytes) + 1 + i * bytes;
+      if (bytes === 2) raw.writeUInt16BE(v, at);
+      else raw[at] = v;
+    }
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(w, 0);
   ihdr.writeUInt32BE(h, 4);
-  ihdr.set([8, 6, 0, 0, 0], 8);
+  ihdr.set([8 * bytes, colorType, 0, 0, 0], 8);
   const parts = [Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr)];
   if (spec.dpi) {
     const phys = Buffer.alloc(9);
@@ -80,4 +94,42 @@ export function firstDifference(a: ArrayBufferView, b: ArrayBufferView): number 
   const n = Math.min(x.length, y.length);
   for (let i = 0; i < n; i++) if (x[i] !== y[i]) return i;
   return n;
+}
+
+export interface PngFile {
+  chunks: { type: string; data: Buffer }[];
+  w: number;
+  h: number;
+  depth: number;
+  colorType: number;
+  // RGBA samples (16-bit as numbers) of an unfiltered, non-interlaced file.
+  px: Uint8Array | Uint16Array;
+}
+
+// Reads a sheet PNG without the engine: every chunk, and the pixels of the
+// unfiltered RGBA rows the sheet writer produces (any other filter throws).
+export function readSheetPng(file: Uint8Array): PngFile {
+  const b = Buffer.from(file.buffer, file.byteOffset, file.byteLength);
+  if (!b.subarray(0, 8).equals(Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]))) throw new Error("not a PNG");
+  const chunks: { type: string; data: Buffer }[] = [];
+  for (let at = 8; at + 12 <= b.length; ) {
+    const n = b.readUInt32BE(at);
+    const type = b.toString("latin1", at + 4, at + 8);
+    const data = b.subarray(at + 8, at + 8 + n);
+    if (b.readUInt32BE(at + 8 + n) !== crc32(b.subarray(at + 4, at + 8 + n))) throw new Error(`bad CRC in ${type}`);
+    chunks.push({ type, data });
+    at += 12 + n;
+  }
+  const ihdr = chunks[0].data;
+  const w = ihdr.readUInt32BE(0), h = ihdr.readUInt32BE(4), depth = ihdr[8], colorType = ihdr[9];
+  const raw = inflateSync(Buffer.concat(chunks.filter((c) => c.type === "IDAT").map((c) => c.data)));
+  const bpp = depth === 16 ? 8 : 4;
+  const px = depth === 16 ? new Uint16Array(w * h * 4) : new Uint8Array(w * h * 4);
+  for (let y = 0; y < h; y++) {
+    const row = y * (1 + w * bpp);
+    if (raw[row] !== 0) throw new Error(`row ${y} has filter ${raw[row]}`);
+    for (let i = 0; i < w * 4; i++)
+      px[y * w * 4 + i] = depth === 16 ? raw.readUInt16BE(row + 1 + 2 * i) : raw[row + 1 + i];
+  }
+  return { chunks, w, h, depth, colorType, px };
 }
