@@ -1,0 +1,92 @@
+"""Smoke test of the real desktop program under Xvfb (run with xvfb-run -a):
+the window starts, the page loads, the bridge answers, folders are made, and
+closing the window ends the program with status 0 after the page has flushed."""
+import os
+import unittest
+
+from webdriver import KorvuSession
+
+
+class DesktopSmoke(unittest.TestCase):
+    def setUp(self):
+        self.k = KorvuSession()
+        # A desktop whose XDG documents folder is set, as on most Linux desktops.
+        config = os.path.join(self.k.home, ".config")
+        os.makedirs(config)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOCUMENTS_DIR="$HOME/Documents"\n')
+        self.k.start()
+        self.addCleanup(self.k.cleanup)
+        self.k.wait_for("return document.readyState === 'complete'")
+
+    def test_window_page_bridge_and_close(self):
+        k = self.k
+        self.assertEqual(k.title(), "Korvu \u2014 DTF Gang Sheets")
+        rect = k.window_rect()
+        self.assertEqual((rect["width"], rect["height"]), (1440, 920))
+        self.assertTrue(k.run("return typeof globalThis.korvuHost?.invoke === 'function'"))
+
+        paths = k.run_async("return await korvuHost.invoke('app_paths')")
+        self.assertEqual(paths["ok"], {
+            "defaultLibrary": os.path.join(k.home, "Documents", "DTF Gang Sheets"),
+            "config": os.path.join(k.home, ".config", "com.korvu.gangsheet"),
+            "sep": "/",
+        })
+
+        library = paths["ok"]["defaultLibrary"]
+        made = k.run_async("""
+            const [lib] = args;
+            await korvuHost.invoke('make_dir', {path: lib + '/Customers'});
+            await korvuHost.invoke('make_dir', {path: lib + '/Order Sheets'});
+            return (await korvuHost.invoke('list_dir', {path: lib})).map(e => [e.name, e.is_dir]).sort();
+        """, library)
+        self.assertEqual(made["ok"], [["Customers", True], ["Order Sheets", True]])
+        self.assertTrue(os.path.isdir(os.path.join(library, "Customers")))
+
+        # Raw bytes both ways, the path header percent-encoded, new-only refused the second time.
+        target = library + "/Customers/Zoë #1/a%b.png"
+        raw = k.run_async("""
+            const [path] = args;
+            const enc = s => Array.from(new TextEncoder().encode(s), b =>
+                /[A-Za-z0-9\\-_.!~*'()]/.test(String.fromCharCode(b)) ? String.fromCharCode(b)
+                : '%' + b.toString(16).toUpperCase().padStart(2, '0')).join('');
+            const bytes = new Uint8Array(256).map((_, i) => i);
+            await korvuHost.invokeRaw('write_bytes', bytes, {path: enc(path), 'new-only': '1'});
+            let again = null;
+            try { await korvuHost.invokeRaw('write_bytes', bytes, {path: enc(path), 'new-only': '1'}); }
+            catch (e) { again = e; }
+            const back = await korvuHost.invoke('read_bytes', {path});
+            const head = await korvuHost.invoke('read_head', {path, len: 4});
+            return {again, same: back instanceof Uint8Array && back.every((b, i) => b === i) && back.length === 256,
+                    head: Array.from(head)};
+        """, target)
+        self.assertEqual(raw["ok"], {"again": f"exists:{target} is already there", "same": True, "head": [0, 1, 2, 3]})
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), bytes(range(256)))
+
+        refused = k.run_async("return await korvuHost.invoke('format_disk', {})")
+        self.assertEqual(refused, {"error": "Unknown command: format_disk"})
+        missing = k.run_async("return await korvuHost.invoke('read_text', {})")
+        self.assertEqual(missing, {"error": "Bad arguments for read_text: missing path"})
+        failed = k.run_async("return await korvuHost.invoke('read_bytes', {path: args[0]})", library + "/nope")
+        self.assertEqual(failed, {"error": f"Can't read {library}/nope: No such file or directory (os error 2)"})
+
+        # Closing: the page hears "close", saves, says close_ready; only then does the program end.
+        sheet = os.path.join(paths["ok"]["config"], "current-sheet.json")
+        k.run("""
+            globalThis.__korvuHostEvent = (kind) => {
+              if (kind !== 'close') return;
+              setTimeout(async () => {
+                await korvuHost.invoke('write_text', {path: arguments[0], text: '{"items":[]}'});
+                await korvuHost.invoke('close_ready');
+              }, 300);
+            };
+        """, sheet)
+        k.close_window()
+        self.assertEqual(k.exit_status(), 0)
+        with open(sheet) as f:
+            self.assertEqual(f.read(), '{"items":[]}')
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

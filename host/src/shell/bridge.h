@@ -1,0 +1,64 @@
+// The command bridge: POST korvu://localhost/ipc/<command>.
+//
+// The page reaches it through globalThis.korvuHost, injected before any page
+// script runs (see bridgeScript()):
+//   korvuHost.invoke(command, args?)              JSON arguments
+//   korvuHost.invokeRaw(command, bytes, headers)  raw body + headers (write_bytes)
+// Both resolve with the parsed JSON answer, or a Uint8Array for raw answers
+// (read_bytes, read_head), and reject with the failure text as a plain string.
+//
+// Answers: 200 with JSON or raw bytes; 404 for an unknown command and 400 for
+// malformed arguments (the bridge's own texts); 500 with the command's failure
+// text; 405 when not sent with POST.
+//
+// Besides the disk commands of commands.h the bridge answers three shell commands:
+//   pick_folder {title: string, start?: string|null} -> chosen folder or null
+//   pick_pngs   {}  -> list of chosen PNG paths ([] when cancelled)
+//   close_ready {}  -> null; the page has flushed its save after a "close" event
+//
+// Disk commands run one at a time, in arrival order, on one worker thread;
+// answers go back on the main loop, which never waits for the disk.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands.h"
+#include "serial_queue.h"
+
+namespace korvu::shell {
+
+// How a shell command answers: JSON text on success or a failure text.
+using ShellReply = std::function<void(Result<std::string> json)>;
+
+struct ShellCommands {
+  std::function<void(const PickFolder&, ShellReply)> pickFolder;
+  std::function<void(ShellReply)> pickPngs;
+  std::function<void()> closeReady;
+};
+
+class Bridge {
+ public:
+  Bridge(Launcher& launcher, std::function<UserFolders()> userFolders);
+  ~Bridge();
+
+  void setShellCommands(ShellCommands shell) { shell_ = std::move(shell); }
+  // Answers one scheme request for the command named by `command`.
+  void handle(WebKitURISchemeRequest* request, std::string_view command);
+
+ private:
+  Launcher& launcher_;
+  std::function<UserFolders()> userFolders_;
+  ShellCommands shell_;
+  std::unique_ptr<SerialQueue> disk_;
+};
+
+// The start-up script that defines globalThis.korvuHost.
+const char* bridgeScript();
+
+}  // namespace korvu::shell
