@@ -47,6 +47,46 @@ describe("start-up in demo mode", () => {
   });
 });
 
+describe("start-up failures", () => {
+  // Wraps the storage bridge as backend.js publishes it, before the app runs.
+  async function openFailing(op: "paths" | "makeDir", text: string): Promise<Page> {
+    const page = await browser.newPage({ viewport: { width: 1440, height: 920 } });
+    await page.addInitScript(
+      ([op, text]) => {
+        let kept: Record<string, unknown>;
+        Object.defineProperty(globalThis, "Backend", {
+          configurable: true,
+          get: () => kept,
+          set(v: Record<string, unknown>) {
+            v[op] = () => Promise.reject(new Error(text));
+            kept = v;
+          },
+        });
+      },
+      [op, text],
+    );
+    await page.goto(server.url);
+    await page.waitForSelector("html[data-ready='1']");
+    return page;
+  }
+
+  it.each([
+    ["paths", "Can't find the home folder"],
+    ["makeDir", "Can't make the folder /Demo Library/Customers: not mounted"],
+  ] as const)("a failing %s stops start-up with its text and leaves the buttons working", async (op, text) => {
+    const page = await openFailing(op, text);
+    await page.waitForSelector("#toast.err:not([hidden])");
+    expect(await page.textContent("#toast")).toBe(text);
+    expect(await page.textContent("#customerList")).toBe(""); // customers were not listed
+    await page.click("#themeBtn");
+    await page.waitForFunction(() => document.documentElement.dataset.theme === "light");
+    await page.keyboard.press("2");
+    await page.click(".tab[data-view=sheets]");
+    await page.waitForSelector("#sheetsView:not([hidden])");
+    await page.close();
+  });
+});
+
 describe("look toggles", () => {
   it("switch the root attributes and button texts and save the choice", async () => {
     const page = await open();
@@ -232,6 +272,24 @@ describe("wiring", () => {
     expect(await root(page)).toEqual(["dark", "dark"]);
     await page.click("[data-act=newCustomer]");
     await expect.poll(() => page.textContent("#toast")).toBe("New customer isn't available in this build yet.");
+    await page.close();
+  });
+});
+
+describe("the sheet save", () => {
+  const saved = (page: Page) => page.evaluate(() => Backend.readText("/Config/current-sheet.json"));
+
+  it("waits 400 ms after typing, but is written at once when the page goes away", async () => {
+    const page = await open();
+    await page.evaluate(() =>
+      document.getElementById("sheetBody")!.insertAdjacentHTML("beforeend", `<input id="nm" class="namefield" data-input="sheetName">`),
+    );
+    await page.fill("#nm", "Rush order");
+    await expect.poll(() => saved(page)).toBe('{"items":[],"name":"Rush order"}');
+
+    await page.fill("#nm", "Late change");
+    await page.evaluate(() => window.dispatchEvent(new Event("pagehide")));
+    expect(await saved(page)).toBe('{"items":[],"name":"Late change"}');
     await page.close();
   });
 });
