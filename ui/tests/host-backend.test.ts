@@ -79,6 +79,14 @@ describe("the host-backed variant", () => {
     ]);
   });
 
+  it("answers close at once while no window handlers are installed", async () => {
+    const host = fakeHost();
+    hostBackend(host);
+    globalThis.__korvuHostEvent!("close", null);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(host.calls.map((c) => c.command)).toEqual(["close_ready"]);
+  });
+
   it("passes the host's failure text through, exists mark included", async () => {
     const B = hostBackend(fakeHost({ write_text: new Error("exists:/s.json is already there"), pick_pngs: [] }));
     const e = await B.writeText("/s.json", "{}", true).catch((x) => x);

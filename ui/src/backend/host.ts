@@ -22,6 +22,16 @@ export function hostBackend(host: KorvuHost): Backend {
 
   // Subscribed once, now: the host drops events while no dispatcher exists.
   globalThis.__korvuHostEvent = dispatchHostEvent;
+  // The host holds the window open (about 2 s at most) until close_ready; a
+  // page whose app has not wired itself yet has nothing to flush and answers
+  // at once.
+  let flushBeforeClose: () => Promise<void> = async () => undefined;
+  onHostEvent("close", () => {
+    void flushBeforeClose()
+      .catch(() => undefined)
+      .then(() => host.invoke("close_ready"))
+      .catch(() => undefined);
+  });
 
   return {
     real: true,
@@ -56,14 +66,7 @@ export function hostBackend(host: KorvuHost): Backend {
     onWindow(h: WindowHandlers) {
       onHostEvent("focus", () => h.focus());
       onHostEvent("hide", () => h.hide());
-      // The host holds the window open (about 2 s at most) until close_ready.
-      onHostEvent("close", () => {
-        void h
-          .close()
-          .catch(() => undefined)
-          .then(() => host.invoke("close_ready"))
-          .catch(() => undefined);
-      });
+      flushBeforeClose = () => h.close();
     },
   };
 }
