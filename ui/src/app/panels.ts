@@ -4,7 +4,7 @@
 // library shows.
 import { LAYOUTS } from "./layouts";
 import { S } from "./state";
-import { inch } from "./util";
+import { esc, inch } from "./util";
 import { defaultSettings, type Settings } from "../settings/defaults";
 
 const el = (id: string): HTMLElement | null => document.getElementById(id);
@@ -43,7 +43,7 @@ export function renderDesigns(): void {
 
 function modeBarHtml(st: Settings): string {
   return `<div class="modebar" role="group" aria-label="Layout mode">${LAYOUTS.map(
-    (l) => `<button type="button" class="mode${st.layoutMode === l.mode ? " on" : ""}" aria-pressed="${st.layoutMode === l.mode}" data-act="layoutMode" data-mode="${l.mode}" title="${l.tip}">${l.label}</button>`,
+    (l) => `<button type="button" class="mode${st.layoutMode === l.mode ? " on" : ""}" aria-pressed="${st.layoutMode === l.mode}" data-act="layoutMode" data-mode="${l.mode}" title="${esc(l.tip)}">${esc(l.label)}</button>`,
   ).join("")}</div>`;
 }
 
