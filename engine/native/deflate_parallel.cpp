@@ -45,6 +45,8 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
+  // Compresses the job's input into `job.out` (a recycled buffer when the
+  // caller has one, so steady state allocates nothing).
   void run(Job& job, uint8_t header0, uint8_t header1) {
     job.adler = adler32(1, job.in.data(), uInt(job.in.size()));
     if (!ok_ || deflateReset(&zs_) != Z_OK) return void(job.failed = true);
@@ -70,7 +72,8 @@ class Worker {
       used = scratch_.size() - zs_.avail_out;
     } while (rc == Z_OK && (zs_.avail_out == 0 || zs_.avail_in > 0));
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return void(job.failed = true);
-    job.out.assign(scratch_.begin(), scratch_.begin() + std::ptrdiff_t(used));
+    job.out.resize(used);
+    std::copy(scratch_.begin(), scratch_.begin() + std::ptrdiff_t(used), job.out.begin());
     static const Bytef kIdat[4] = {'I', 'D', 'A', 'T'};
     job.crc = crc32(crc32(0, kIdat, 4), job.out.data(), uInt(job.out.size()));
   }
@@ -149,6 +152,10 @@ class ParallelCompressor final : public LineCompressor {
     const size_t keep = std::min(kWindow, job->in.size());
     if (!last) tail_.assign(job->in.end() - std::ptrdiff_t(keep), job->in.end());
     std::unique_lock lock(mu_);
+    if (!spareOut_.empty()) {
+      job->out.swap(spareOut_.back());
+      spareOut_.pop_back();
+    }
     jobs_.push_back(std::move(job));
     queued_.push_back(jobs_.back().get());
     wake_.notify_one();
@@ -180,8 +187,12 @@ class ParallelCompressor final : public LineCompressor {
       ok_ = sink_(StreamPiece{job->out, uint32_t(job->crc)});
     }
     job->in.clear();
+    job->out.clear();
     lock.lock();
-    if (spare_.size() < 2) spare_.push_back(std::move(job->in));
+    // Buffers go round: as many as can be in flight, so steady state never
+    // asks the system for fresh pages.
+    if (spare_.size() <= maxInFlight_) spare_.push_back(std::move(job->in));
+    if (spareOut_.size() <= maxInFlight_) spareOut_.push_back(std::move(job->out));
   }
 
   void work() {
@@ -222,7 +233,8 @@ class ParallelCompressor final : public LineCompressor {
   bool stopping_ = false;
   std::deque<std::unique_ptr<Job>> jobs_;  // in stream order
   std::deque<Job*> queued_;                // not yet started
-  std::vector<std::vector<uint8_t>> spare_;
+  std::vector<std::vector<uint8_t>> spare_;     // emptied input buffers
+  std::vector<std::vector<uint8_t>> spareOut_;  // emptied output buffers
 };
 
 }  // namespace
