@@ -98,7 +98,7 @@ void unfilterRow(int f, uint8_t* cur, const uint8_t* src, const uint8_t* prev, s
   const size_t first = std::min(B, n);
   switch (f) {
     case 0:
-      std::memcpy(cur, src, n);
+      if (cur != src) std::memcpy(cur, src, n);
       break;
     case 1:
       for (size_t i = 0; i < first; ++i) cur[i] = src[i];
@@ -291,7 +291,7 @@ Result<Image> decode(std::span<const uint8_t> file) {
   auto inflated = codec::inflateZlib(zdata, size_t(need));
   if (!inflated) return fail("image data is not a valid zlib stream");
   std::vector<uint8_t>().swap(joined);
-  const std::vector<uint8_t>& data = *inflated;
+  std::vector<uint8_t>& data = *inflated;
 
   // Every row's filter byte and length, in the order the rows are read.
   {
@@ -308,62 +308,68 @@ Result<Image> decode(std::span<const uint8_t> file) {
     }
   }
 
-  auto made = gangNewImage_(w, h, bits == 16 ? 16 : 8);
-  if (!made) return made;
-  Image img = std::move(*made);
+  const int depth = bits == 16 ? 16 : 8;
   const size_t bpp = std::max<size_t>(1, size_t(fmt.channels * bits / 8));
   const Unfilter unfilter = unfilterFor(bpp);
-
-  size_t pos = 0;
-  // Row buffers as long as the longest row actually present: a huge width with
-  // no rows must not allocate anything.
-  uint64_t maxRowLen = 0;
-  for (const Pass& p : passes) {
-    if (passRows(p, h) > 0) maxRowLen = std::max(maxRowLen, (passCols(p, w) * fmt.channels * bits + 7) / 8);
-  }
-  std::vector<uint8_t> rowA, rowB;
-  const bool direct = !interlaced && type == 6 && bits == 8;  // scan lines are already RGBA
-  if (!direct) {
-    rowA.assign(maxRowLen, 0);
-    rowB.assign(maxRowLen, 0);
-  }
-  for (const Pass& p : passes) {
-    const size_t cols = size_t(passCols(p, w)), rows = size_t(passRows(p, h));
-    if (cols == 0 || rows == 0) continue;
-    const size_t rowLen = size_t((uint64_t(cols) * fmt.channels * bits + 7) / 8);
-    if (direct) {
-      const uint8_t* prev = nullptr;
-      for (size_t y = 0; y < rows; ++y) {
-        uint8_t* cur = img.px8() + y * img.rowBytes();
-        const int f = data[pos];
-        if (prev == nullptr) {
-          // Above the first row is zero: Up becomes None, Paeth becomes Sub.
-          rowA.assign(rowLen, 0);
-          unfilter(f, cur, &data[pos + 1], rowA.data(), rowLen);
-        } else {
-          unfilter(f, cur, &data[pos + 1], prev, rowLen);
-        }
-        prev = cur;
-        pos += 1 + rowLen;
-      }
-      continue;
-    }
-    uint8_t* prev = rowA.data();
-    uint8_t* cur = rowB.data();
-    std::memset(prev, 0, rowLen);
-    for (size_t y = 0; y < rows; ++y) {
-      unfilter(data[pos], cur, &data[pos + 1], prev, rowLen);
-      pos += 1 + rowLen;
-      const size_t outRow = p.row0 + y * p.rowStep;
-      const size_t outIdx = (outRow * w + p.col0) * 4;
-      if (bits == 16) {
-        convertRow16(fmt, cur, cols, img.px16() + outIdx, p.colStep);
-      } else if (p.colStep == 1) {
-        convertRow8<1>(fmt, cur, cols, img.px8() + outIdx, 1);
+  Image img;
+  if (!interlaced && type == 6) {
+    // RGBA scan lines are as long as the pixel rows plus a filter byte each, so
+    // the inflated buffer becomes px: rows move down over the filter bytes as
+    // they are read, and no second full-size buffer is ever touched.
+    img.w = w, img.h = h, img.depth = depth;
+    img.px = std::move(*inflated);
+    const size_t rowLen = img.rowBytes();
+    std::vector<uint8_t> rowA(rowLen, 0), rowB(depth == 16 ? rowLen : 0, 0);
+    uint8_t* px = img.px.data();
+    for (size_t y = 0; y < h; ++y) {
+      const uint8_t* src = px + y * (rowLen + 1) + 1;
+      const int f = src[-1];
+      uint8_t* dst = px + y * rowLen;
+      if (depth == 8) {
+        std::memmove(dst, src, rowLen);
+        unfilter(f, dst, dst, y == 0 ? rowA.data() : dst - rowLen, rowLen);
       } else {
-        convertRow8<0>(fmt, cur, cols, img.px8() + outIdx, p.colStep);
+        // 16-bit rows are unfiltered in PNG's byte order, so the previous row
+        // is kept as read, apart from px.
+        unfilter(f, rowB.data(), src, rowA.data(), rowLen);
+        uint16_t* out = reinterpret_cast<uint16_t*>(dst);
+        for (size_t i = 0; i < rowLen / 2; ++i) out[i] = be16(&rowB[2 * i]);
+        std::swap(rowA, rowB);
       }
-      std::swap(prev, cur);
+    }
+    img.px.resize(*pxBytes);
+  } else {
+    auto made = gangNewImage_(w, h, depth);
+    if (!made) return made;
+    img = std::move(*made);
+    // Row buffers as long as the longest row actually present: a huge width
+    // with no rows must not allocate anything.
+    uint64_t maxRowLen = 0;
+    for (const Pass& p : passes) {
+      if (passRows(p, h) > 0) maxRowLen = std::max(maxRowLen, (passCols(p, w) * fmt.channels * bits + 7) / 8);
+    }
+    std::vector<uint8_t> rowA(maxRowLen, 0), rowB(maxRowLen, 0);
+    size_t pos = 0;
+    for (const Pass& p : passes) {
+      const size_t cols = size_t(passCols(p, w)), rows = size_t(passRows(p, h));
+      if (cols == 0 || rows == 0) continue;
+      const size_t rowLen = size_t((uint64_t(cols) * fmt.channels * bits + 7) / 8);
+      uint8_t* prev = rowA.data();
+      uint8_t* cur = rowB.data();
+      std::memset(prev, 0, rowLen);
+      for (size_t y = 0; y < rows; ++y) {
+        unfilter(data[pos], cur, &data[pos + 1], prev, rowLen);
+        pos += 1 + rowLen;
+        const size_t outIdx = ((p.row0 + y * p.rowStep) * size_t(w) + p.col0) * 4;
+        if (bits == 16) {
+          convertRow16(fmt, cur, cols, img.px16() + outIdx, p.colStep);
+        } else if (p.colStep == 1) {
+          convertRow8<1>(fmt, cur, cols, img.px8() + outIdx, 1);
+        } else {
+          convertRow8<0>(fmt, cur, cols, img.px8() + outIdx, p.colStep);
+        }
+        std::swap(prev, cur);
+      }
     }
   }
 
