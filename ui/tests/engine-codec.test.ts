@@ -2,7 +2,8 @@
 // fflate (stream), and text folding via String.normalize / toUpperCase.
 import { beforeAll, describe, expect, it } from "vitest";
 import { deflateSync, inflateSync } from "node:zlib";
-import { firstDifference, loadApi } from "./engine-support";
+import { readFileSync } from "node:fs";
+import { WASM_PATH, firstDifference, loadApi } from "./engine-support";
 import type { DureRizeveApi } from "../src/engine/api";
 
 let E: DureRizeveApi;
@@ -88,5 +89,17 @@ describe("constants and chunks", () => {
     const [h2, d2] = E.chunk("tEXt", new Uint8Array([1, 2, 3]));
     expect([...h2.subarray(0, 4)]).toEqual([0, 0, 0, 3]);
     expect([...d2]).toEqual([1, 2, 3]);
+  });
+});
+
+describe("the module's imports", () => {
+  // The wasm build links with --allow-undefined, so an engine function that is
+  // declared but never defined would surface only here, as an import.
+  it("asks the page only for its platform functions and WASI stubs", () => {
+    const imports = WebAssembly.Module.imports(new WebAssembly.Module(readFileSync(WASM_PATH)));
+    const unexpected = imports.filter(
+      (i) => !(i.module === "env" && i.name.startsWith("korvu_")) && i.module !== "wasi_snapshot_preview1",
+    );
+    expect(unexpected).toEqual([]);
   });
 });
