@@ -14,6 +14,6 @@ declare global {
 
 globalThis.DureRizeveReady = instantiateEngine(fetch("engine.wasm")).then((engine) => {
   const heavy = workerMembers(new URL("worker.js", document.baseURI));
-  globalThis.DureRizeve = Object.freeze({ ...makeApi(engine), ...heavy });
+  globalThis.DureRizeve = { ...makeApi(engine), ...heavy };
   return globalThis.DureRizeve;
 });

@@ -7,7 +7,8 @@ import { buffersOf, type WorkerReply, type WorkerRequest } from "./engine/worker
 import type { BuildOptions, DesignInput, ProfileSource } from "./engine/types";
 
 const scope = self as unknown as Worker;
-const ready = instantiateEngine(fetch("engine.wasm")).then(makeApi);
+const load = () => instantiateEngine(fetch("engine.wasm")).then(makeApi);
+let ready = load();
 
 function post(reply: WorkerReply, transfer: Transferable[] = []): void {
   scope.postMessage(reply, transfer);
@@ -27,6 +28,13 @@ scope.onmessage = async (event: MessageEvent<WorkerRequest>) => {
     // The result's byte arrays are the worker's own copies: hand them over.
     post({ id, result }, buffersOf(result));
   } catch (e) {
-    post({ id, error: e instanceof Error ? e.message : String(e) });
+    if (e instanceof WebAssembly.RuntimeError) {
+      // A trap (such as running out of memory) leaves the module's heap in an
+      // unknown state: answer, and take a fresh instance for the next call.
+      ready = load();
+      post({ id, error: `The sheet engine stopped: ${e.message}` });
+    } else {
+      post({ id, error: e instanceof Error ? e.message : String(e) });
+    }
   }
 };

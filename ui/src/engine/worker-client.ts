@@ -18,6 +18,7 @@ export type WorkerReply =
   | { id: number; error: string };
 
 interface Pending {
+  op: WorkerOp;
   resolve(value: unknown): void;
   reject(error: Error): void;
   step?: (text: string) => void;
@@ -52,6 +53,13 @@ export function workerMembers(url: string | URL): WorkerMembers {
       pending.delete(reply.id);
       if ("error" in reply) p.reject(new Error(reply.error));
       else p.resolve(reply.result);
+      // A WebAssembly memory only grows: once a build is done and nothing else
+      // waits, let the worker go so the memory a large sheet took goes with
+      // it. The next call starts a fresh one.
+      if (p.op === "build" && pending.size === 0 && worker === w) {
+        w.terminate();
+        worker = null;
+      }
     };
     // A worker that dies (out of memory, a trap) takes its calls with it;
     // the next call starts a fresh one.
@@ -68,7 +76,7 @@ export function workerMembers(url: string | URL): WorkerMembers {
     worker ??= start();
     const id = nextId++;
     return new Promise<T>((resolve, reject) => {
-      pending.set(id, { resolve: resolve as (v: unknown) => void, reject, step });
+      pending.set(id, { op, resolve: resolve as (v: unknown) => void, reject, step });
       // Inputs are copied, not transferred: callers keep their bytes.
       (worker as Worker).postMessage({ id, op, args } satisfies WorkerRequest);
     });
