@@ -24,7 +24,7 @@ constexpr size_t kWindow = size_t(32) << 10;
 struct Job {
   size_t seq = 0;
   bool last = false;
-  std::vector<uint8_t> in;
+  RawBatch in;
   std::vector<uint8_t> dict;  // the previous batch's tail
   std::vector<uint8_t> out;
   uLong adler = 1;
@@ -72,8 +72,7 @@ class Worker {
       used = scratch_.size() - zs_.avail_out;
     } while (rc == Z_OK && (zs_.avail_out == 0 || zs_.avail_in > 0));
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return void(job.failed = true);
-    job.out.resize(used);
-    std::copy(scratch_.begin(), scratch_.begin() + std::ptrdiff_t(used), job.out.begin());
+    job.out.assign(scratch_.begin(), scratch_.begin() + std::ptrdiff_t(used));  // keeps a recycled buffer
     static const Bytef kIdat[4] = {'I', 'D', 'A', 'T'};
     job.crc = crc32(crc32(0, kIdat, 4), job.out.data(), uInt(job.out.size()));
   }
@@ -119,7 +118,7 @@ class ParallelCompressor final : public LineCompressor {
 
   size_t batchBytes() const override { return kBatch; }
 
-  bool add(std::vector<uint8_t>& batch) override {
+  bool add(RawBatch& batch) override {
     if (batch.empty()) return ok_;
     if (held_) submit(false);
     held_ = true;
@@ -221,7 +220,7 @@ class ParallelCompressor final : public LineCompressor {
   // Producer side (the calling thread only).
   bool ok_ = true;
   bool held_ = false;
-  std::vector<uint8_t> heldIn_;
+  RawBatch heldIn_;
   std::vector<uint8_t> tail_;
   size_t nextSeq_ = 0;
   uLong adler_ = 1;
@@ -233,7 +232,7 @@ class ParallelCompressor final : public LineCompressor {
   bool stopping_ = false;
   std::deque<std::unique_ptr<Job>> jobs_;  // in stream order
   std::deque<Job*> queued_;                // not yet started
-  std::vector<std::vector<uint8_t>> spare_;     // emptied input buffers
+  std::vector<RawBatch> spare_;                 // emptied input buffers
   std::vector<std::vector<uint8_t>> spareOut_;  // emptied output buffers
 };
 

@@ -25,8 +25,8 @@ class SerialCompressor final : public LineCompressor {
 
   size_t batchBytes() const override { return kSerialBatch; }
 
-  bool add(std::vector<uint8_t>& batch) override {
-    if (ok_) deflater_->write(batch, collect_);
+  bool add(RawBatch& batch) override {
+    if (ok_) deflater_->write(std::span<const uint8_t>(batch.data(), batch.size()), collect_);
     batch.clear();
     return ok_;
   }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvu {
@@ -48,6 +49,29 @@ struct StreamPiece {
 // Receives pieces in stream order; returning false stops the compressor.
 using PieceSink = std::function<bool(const StreamPiece&)>;
 
+// Raw scan lines waiting for the compressor. Growing it leaves the new bytes
+// as they were (no zero fill): the writer sets every byte of every line it
+// adds, so clearing a batch first would only touch each byte twice.
+template <class T>
+struct UninitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitAllocator<U>;
+  };
+  UninitAllocator() = default;
+  template <class U>
+  UninitAllocator(const UninitAllocator<U>&) {}  // NOLINT: conversion as std::allocator
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using RawBatch = std::vector<uint8_t, UninitAllocator<uint8_t>>;
+
 struct CompressOptions {
   int level = 6;         // zlib level 1..9
   unsigned threads = 0;  // 0: every core; 1: on the calling thread
@@ -60,7 +84,7 @@ class LineCompressor {
   virtual size_t batchBytes() const = 0;
   // Takes the batch's bytes (the vector comes back empty, possibly with room
   // to refill). False once the piece sink has refused a piece.
-  virtual bool add(std::vector<uint8_t>& batch) = 0;
+  virtual bool add(RawBatch& batch) = 0;
   // Ends the stream and delivers every remaining piece; false as for add.
   virtual bool finish() = 0;
 };

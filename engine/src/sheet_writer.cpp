@@ -65,21 +65,25 @@ void artOf(const std::vector<PlacedPiece>& pieces, const std::vector<size_t>& ac
 }  // namespace
 
 void gangCopyRow_(ScanLine line, const PlacedPiece& piece, uint32_t py) {
-  const Image* img = piece.source ? piece.source->image : nullptr;
-  if (img == nullptr || img->px.size() < gangPxBytes_(img->w, img->h, img->depth).value_or(SIZE_MAX)) return;
-  // Placed columns [c0, c1) that land on the line and have a source pixel.
-  int64_t c0 = std::max<int64_t>(0, -piece.left);
-  int64_t c1 = std::min<int64_t>(piece.w, int64_t(line.width) - piece.left);
-  if (piece.turned) {
-    if (py >= img->w) return;
-    c1 = std::min<int64_t>(c1, img->h);
-  } else {
-    if (py >= img->h) return;
-    c1 = std::min<int64_t>(c1, img->w);
-  }
-  if (c0 >= c1) return;
   const bool wide = line.depth == 16;
-  uint8_t* out = line.bytes.data() + 1 + size_t(piece.left + c0) * (wide ? 8 : 4);
+  const size_t bpp = wide ? 8 : 4;
+  // Placed columns [c0, end) that land on the line; of them, [c0, c1) have a
+  // source pixel. The rest of the span is cleared, so the piece's rectangle
+  // is always written whole.
+  const int64_t c0 = std::max<int64_t>(0, -piece.left);
+  const int64_t end = std::min<int64_t>(piece.w, int64_t(line.width) - piece.left);
+  if (c0 >= end) return;
+  // Column c of the piece on the line (c0 <= c <= end, so never before the line).
+  const auto at = [&](int64_t c) { return line.bytes.data() + 1 + size_t(piece.left + c) * bpp; };
+  const Image* img = piece.source ? piece.source->image : nullptr;
+  int64_t c1 = c0;
+  if (img != nullptr && img->px.size() >= gangPxBytes_(img->w, img->h, img->depth).value_or(SIZE_MAX)) {
+    if (piece.turned && py < img->w) c1 = std::min<int64_t>(end, img->h);
+    if (!piece.turned && py < img->h) c1 = std::min<int64_t>(end, img->w);
+  }
+  if (c1 < end) std::memset(at(std::max(c0, c1)), 0, size_t(end - std::max(c0, c1)) * bpp);
+  if (c0 >= c1) return;
+  uint8_t* out = at(c0);
   const size_t n = size_t(c1 - c0);
   // Source pixel of placed column c: upright (c, py); turned (w - 1 - py, c),
   // stepping down the source column one row per placed column.
@@ -203,7 +207,7 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
   auto compressor = output.compress.threads == 1 ? makeSerialCompressor(toIdat, output.compress)
                                                  : makeLineCompressor(toIdat, output.compress);
   const size_t batchLimit = compressor->batchBytes();
-  std::vector<uint8_t> batch;
+  RawBatch batch;
   batch.reserve(batchLimit + size_t(lineBytes));
   std::vector<size_t> active;
   std::vector<ArtSpan> art;
@@ -213,23 +217,24 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
     while (next < pieces.size() && pieces[next].top <= y) active.push_back(next++);
     std::erase_if(active, [&](size_t i) { return pieces[i].top + int64_t(pieces[i].h) <= y; });
     const size_t at = batch.size();
-    batch.resize(at + size_t(lineBytes));  // zero: filter None, transparent black
+    batch.resize(at + size_t(lineBytes));  // not cleared: every byte is set below
     const ScanLine line{std::span<uint8_t>(batch.data() + at, size_t(lineBytes)), W, depth};
+    // The line starts as filter None and transparent black wherever no piece
+    // will write; each piece then writes its whole span.
+    line.bytes[0] = 0;
+    artOf(pieces, active, art);
+    int64_t clearFrom = 0;
+    for (const ArtSpan& a : art) {
+      const int64_t x0 = std::clamp<int64_t>(a.x0, 0, W), x1 = std::clamp<int64_t>(a.x1, 0, W);
+      if (x0 > clearFrom) std::memset(&line.bytes[1 + size_t(clearFrom) * bpp], 0, size_t(x0 - clearFrom) * bpp);
+      clearFrom = std::max(clearFrom, x1);
+    }
+    if (clearFrom < int64_t(W)) std::memset(&line.bytes[1 + size_t(clearFrom) * bpp], 0, size_t(W - clearFrom) * bpp);
     for (size_t i : active) gangCopyRow_(line, pieces[i], uint32_t(y - pieces[i].top));
     while (cutAt != cutRows.end() && *cutAt < y) ++cutAt;
-    const bool cut = cutAt != cutRows.end() && *cutAt == y;
-    bool artKnown = false;
-    if (cut) {
-      artOf(pieces, active, art);
-      artKnown = true;
-      gangPaintCut_(line, art);
-    }
-    for (const LabelRun& l : labels) {
-      if (y < l.top || y >= l.top + int64_t(l.height)) continue;
-      if (!artKnown) artOf(pieces, active, art);
-      artKnown = true;
-      gangPaintLabel_(line, art, l.chars, l.height, uint32_t(y - l.top));
-    }
+    if (cutAt != cutRows.end() && *cutAt == y) gangPaintCut_(line, art);
+    for (const LabelRun& l : labels)
+      if (y >= l.top && y < l.top + int64_t(l.height)) gangPaintLabel_(line, art, l.chars, l.height, uint32_t(y - l.top));
     if (batch.size() > batchLimit && !compressor->add(batch)) return failed();
   }
   if (!batch.empty() && !compressor->add(batch)) return failed();

@@ -200,8 +200,11 @@ TEST(WriterLines, EveryLineIsUnfilteredAndTheStreamIsOne) {
   s.sheetW = 1600;
   s.edge = 10;
   s.padTo = 2200;  // > 4 MiB and > 8 MiB of lines: several batches either way
+  const std::vector<SheetTake> take = {{0, 5, 0, false, false}, {0, 400, 1000, true, false}, {0, 20, 1500, false, false}};
   for (unsigned threads : {1u, 3u}) {
-    const auto sheet = write({{0, 5, 0, false, false}, {0, 400, 1000, true, false}}, src, s, threads);
+    const auto sheet = write(take, src, s, threads);
+    // Batch buffers are reused uncleared: stale lines must never show through.
+    expectMatchesModel(sheet, take, src, s);
     const auto raw = testcheck::rawLines(sheet.blob);
     const size_t line = 1 + 1600 * 4;
     ASSERT_EQ(raw.size(), line * sheet.heightPx);
