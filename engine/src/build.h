@@ -65,7 +65,7 @@ struct BuildOptions {
   // caller keeps alive until the build returns, or null for the sheet's blob.
   std::function<ByteSink*(size_t index, size_t count)> sheetSink;
   unsigned threads = 0;                // 0: every core; 1: all on the calling thread
-  int level = 6;                       // zlib level of the sheets
+  int level = 4;                       // zlib level of the sheets
 };
 
 // A design or filler read, checked and brought to 300 DPI.

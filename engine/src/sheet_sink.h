@@ -73,7 +73,7 @@ struct UninitAllocator : std::allocator<T> {
 using RawBatch = std::vector<uint8_t, UninitAllocator<uint8_t>>;
 
 struct CompressOptions {
-  int level = 6;         // zlib level 1..9
+  int level = 4;         // zlib level 1..9; 4 is within 5 % of 6 in size at 3/4 of its work
   unsigned threads = 0;  // 0: every core; 1: on the calling thread
 };
 
