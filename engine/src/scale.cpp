@@ -122,12 +122,13 @@ void filterAcross(const Kernel& k, const float* in, float* out) {
 template <class T>
 void storeRow(const float* acc, uint32_t n, float m, T* dst) {
   for (uint32_t i = 0; i < n; ++i, acc += 4, dst += 4) {
+    // Values are clamped to 0..1 first, so truncation is the floor.
     const float a = gangClamp_(acc[3], 0.0f, 1.0f);
     for (int c = 0; c < 3; ++c) {
       const float v = a > 0 ? gangClamp_(acc[c] / a, 0.0f, 1.0f) : 0.0f;
-      dst[c] = T(std::floor(v * m + 0.5f));
+      dst[c] = T(uint32_t(v * m + 0.5f));
     }
-    dst[3] = T(std::floor(a * m + 0.5f));
+    dst[3] = T(uint32_t(a * m + 0.5f));
   }
 }
 
@@ -156,11 +157,17 @@ void filterImage(const Image& src, const Box& box, Image& dst, const Kernel& kx,
     for (size_t y = y0; y < y1; ++y) {
       const Taps& t = ky.taps[y];
       const float* w = &ky.weights[t.off];
-      std::fill(acc.begin(), acc.end(), 0.0f);
-      for (uint32_t j = 0; j < t.count; ++j) {
+      float* out = acc.data();
+      const size_t n = acc.size();
+      {
+        const float* row = across(t.first);
+        const float w0 = w[0];
+        for (size_t i = 0; i < n; ++i) out[i] = w0 * row[i];
+      }
+      for (uint32_t j = 1; j < t.count; ++j) {
         const float* row = across(t.first + j);
         const float wj = w[j];
-        for (size_t i = 0; i < acc.size(); ++i) acc[i] += wj * row[i];
+        for (size_t i = 0; i < n; ++i) out[i] += wj * row[i];
       }
       storeRow(acc.data(), dw, m, dp + y * size_t(dw) * 4);
     }
