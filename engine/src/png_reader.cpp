@@ -312,7 +312,7 @@ Result<Image> decode(std::span<const uint8_t> file) {
   const size_t bpp = std::max<size_t>(1, size_t(fmt.channels * bits / 8));
   const Unfilter unfilter = unfilterFor(bpp);
   Image img;
-  if (!interlaced && type == 6) {
+  if (!interlaced && type == 6 && w > 0 && h > 0) {
     // RGBA scan lines are as long as the pixel rows plus a filter byte each, so
     // the inflated buffer becomes px: rows move down over the filter bytes as
     // they are read, and no second full-size buffer is ever touched.

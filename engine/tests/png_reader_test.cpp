@@ -288,6 +288,10 @@ TEST(PngReader, EmptyImageDecodesEmpty) {
   const Image img = mustDecode(file);
   EXPECT_EQ(img.w, 0u);
   EXPECT_TRUE(img.px.empty());
+  // No columns but 117 million rows: nothing is read (found by fuzzing).
+  const Bytes tall = testpng::fromChunks(
+      {{"IHDR", testpng::ihdr(0, 0x07000002, 8, 6, false)}, {"IDAT", testpng::zlib({})}, {"IEND", {}}});
+  EXPECT_TRUE(mustDecode(tall).px.empty());
   // A width of 1.5 billion with no rows allocates nothing (found by fuzzing).
   const Bytes wide = testpng::fromChunks(
       {{"IHDR", testpng::ihdr(0x5d000000, 0, 16, 0, false)}, {"IDAT", testpng::zlib({})}, {"IEND", {}}});
