@@ -86,14 +86,12 @@ TEST(SafeWrite, ParentThatIsAFileCannotBeMade) {
             "Can't make the folder " + (dir / "Customers/Bob") + ": Not a directory (os error 20)");
 }
 
-TEST(SafeWrite, UnwritableFolderFailsAsCantWrite) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+TEST(SafeWrite, TemporaryFileThatCannotBeMadeFailsAsCantWrite) {
   TempDir dir;
-  std::filesystem::create_directories(dir / "ro");
-  ::chmod((dir / "ro").c_str(), 0555);
-  EXPECT_EQ(safe_write(dir / "ro/a.json", "x", false, kQuick).error(),
-            "Can't write " + (dir / "ro/a.json") + ": Permission denied (os error 13)");
-  ::chmod((dir / "ro").c_str(), 0755);
+  // The name fits, but ".<name>.<pid>-<ns>.part" beside it does not.
+  const std::string target = dir / (std::string(240, 'n') + ".json");
+  EXPECT_EQ(safe_write(target, "x", false, kQuick).error(), "Can't write " + target + ": File name too long (os error 36)");
+  EXPECT_FALSE(exists(target));
 }
 
 TEST(SafeWrite, FolderInTheWayFailsToSaveAfterTheRetries) {
