@@ -2,9 +2,10 @@
 the window starts, the page loads, the bridge answers, folders are made, and
 closing the window ends the program with status 0 after the page has flushed."""
 import os
+import subprocess
 import unittest
 
-from webdriver import KorvuSession
+from webdriver import KorvuSession, korvu_binary
 
 
 class DesktopSmoke(unittest.TestCase):
@@ -86,6 +87,20 @@ class DesktopSmoke(unittest.TestCase):
         self.assertEqual(k.exit_status(), 0)
         with open(sheet) as f:
             self.assertEqual(f.read(), '{"items":[]}')
+
+    def test_close_without_close_ready_ends_after_a_short_wait(self):
+        k = self.k
+        k.run("globalThis.__korvuHostEvent = () => {};")  # hears "close" but never answers
+        k.close_window()
+        self.assertEqual(k.exit_status(), 0)  # the host stopped waiting by itself
+
+
+class StartFailure(unittest.TestCase):
+    def test_no_display_is_reported_with_a_non_zero_status(self):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        run = subprocess.run([korvu_binary()], env=env, capture_output=True, text=True, timeout=30)
+        self.assertNotEqual(run.returncode, 0)
+        self.assertTrue(run.stderr.startswith("error while running the app"), run.stderr)
 
 
 if __name__ == "__main__":
