@@ -27,6 +27,19 @@ class DesktopSmoke(unittest.TestCase):
         self.assertEqual((rect["width"], rect["height"]), (1440, 920))
         self.assertTrue(k.run("return typeof globalThis.korvuHost?.invoke === 'function'"))
 
+        served = k.run_async("""
+            const page = await fetch('index.html');
+            const missing = await fetch('no/such/file.js');
+            const get = await fetch('ipc/app_paths');
+            await WebAssembly.compileStreaming(fetch('engine.wasm'));  // content type and policy allow it
+            return {type: page.headers.get('Content-Type'), policy: page.headers.get('Content-Security-Policy'),
+                    missing: missing.status, get: get.status};
+        """)["ok"]
+        self.assertEqual(served["type"], "text/html; charset=utf-8")
+        self.assertIn("script-src 'self' 'wasm-unsafe-eval'", served["policy"])
+        self.assertIn("default-src 'self'", served["policy"])
+        self.assertEqual((served["missing"], served["get"]), (404, 405))
+
         paths = k.run_async("return await korvuHost.invoke('app_paths')")
         self.assertEqual(paths["ok"], {
             "defaultLibrary": os.path.join(k.home, "Documents", "DTF Gang Sheets"),
