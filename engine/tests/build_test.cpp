@@ -14,6 +14,9 @@ namespace {
 
 using testcheck::decodeSpng;
 
+// Fixtures name only the fields that differ from the defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 struct Art {
   uint32_t w = 4, h = 4;
   int bits = 8;
@@ -66,17 +69,15 @@ FillerInput filler(const std::string& id, std::optional<std::vector<uint8_t>> by
 
 // A minimal ICC profile: header with the colour space, one "desc" tag (v2).
 std::vector<uint8_t> iccChunk(const std::string& space, const std::string& desc) {
-  std::vector<uint8_t> p(144, 0);
+  const uint32_t off = 144, size = uint32_t(12 + desc.size() + 1);
+  std::vector<uint8_t> p(off + size + 4, 0);
   std::copy(space.begin(), space.end(), p.begin() + 16);
   p[131] = 1;  // tag count
-  const uint32_t off = 144, size = uint32_t(12 + desc.size() + 1);
   const uint8_t entry[12] = {'d', 'e', 's', 'c', 0, 0, 0, uint8_t(off), 0, 0, 0, uint8_t(size)};
   std::copy(entry, entry + 12, p.begin() + 132);
   const uint8_t head[12] = {'d', 'e', 's', 'c', 0, 0, 0, 0, 0, 0, 0, uint8_t(desc.size() + 1)};
-  p.insert(p.end(), head, head + 12);
-  p.insert(p.end(), desc.begin(), desc.end());
-  p.push_back(0);
-  p.resize(p.size() + 4);
+  std::copy(head, head + 12, p.begin() + off);
+  std::copy(desc.begin(), desc.end(), p.begin() + off + 12);
   std::vector<uint8_t> chunk = {'I', 'C', 'C', 0, 0};
   const auto z = testpng::zlib(p);
   chunk.insert(chunk.end(), z.begin(), z.end());
