@@ -79,7 +79,7 @@ GroupFit gangFitGroup_(std::span<const Piece> pieces, std::span<const size_t> gr
   return fit;
 }
 
-Layout gangLayoutRows_(std::span<const Piece> pieces, int64_t width, int64_t gap, bool sort) {
+Layout gangLayoutRows_(std::span<const Piece> pieces, int64_t width, int64_t gap, bool sort, bool countFree) {
   std::vector<size_t> order(pieces.size());
   std::iota(order.begin(), order.end(), size_t{0});
   if (sort) {
@@ -120,6 +120,7 @@ Layout gangLayoutRows_(std::span<const Piece> pieces, int64_t width, int64_t gap
     const Region& reg = out.regions[r];
     out.placed.insert(out.placed.end(), reg.placed.begin(), reg.placed.end());
     if (r + 1 < out.regions.size()) out.cuts.push_back(reg.y + reg.h + double(gap) / 2);
+    if (!countFree) continue;
     auto free = gangFreeInBox_(reg, reg.placed, double(gap));
     out.free.insert(out.free.end(), free.begin(), free.end());
   }
@@ -138,7 +139,7 @@ std::vector<std::string> gangCustomerNames_(std::span<const Piece> pieces) {
   return names;
 }
 
-Layout gangLayoutBands_(std::span<const Piece> pieces, int64_t width, int64_t gap) {
+Layout gangLayoutBands_(std::span<const Piece> pieces, int64_t width, int64_t gap, bool countFree) {
   Layout out;
   int64_t y = 0;
   bool anyBand = false;
@@ -162,8 +163,10 @@ Layout gangLayoutBands_(std::span<const Piece> pieces, int64_t width, int64_t ga
       out.placed.push_back(p);
     }
     out.bands.push_back({customer.empty() ? "Customer" : customer, y, pack->height, customer});
-    auto free = gangFreeInBox_(region, region.placed, double(gap));
-    out.free.insert(out.free.end(), free.begin(), free.end());
+    if (countFree) {
+      auto free = gangFreeInBox_(region, region.placed, double(gap));
+      out.free.insert(out.free.end(), free.begin(), free.end());
+    }
     out.regions.push_back(std::move(region));
     y += pack->height;
   }
@@ -172,9 +175,9 @@ Layout gangLayoutBands_(std::span<const Piece> pieces, int64_t width, int64_t ga
 }
 
 std::optional<Layout> gangLayoutOnce_(std::span<const Piece> pieces, int64_t width, int64_t gap,
-                                      std::string_view mode) {
-  if (mode == "rows") return gangLayoutRows_(pieces, width, gap, true);
-  if (mode == "bands") return gangLayoutBands_(pieces, width, gap);
+                                      std::string_view mode, bool countFree) {
+  if (mode == "rows") return gangLayoutRows_(pieces, width, gap, true, countFree);
+  if (mode == "bands") return gangLayoutBands_(pieces, width, gap, countFree);
   std::vector<size_t> all(pieces.size());
   std::iota(all.begin(), all.end(), size_t{0});
   auto pack = gangPackGroup_(pieces, all, width, gap, mode != "upright");
@@ -184,7 +187,7 @@ std::optional<Layout> gangLayoutOnce_(std::span<const Piece> pieces, int64_t wid
   out.height = maxBottom(out.placed);
   out.packFree = std::move(pack->free);
   Region whole{0, 0, double(width), double(out.height), false, {}, out.placed};
-  out.free = gangFreeInBox_(whole, whole.placed, double(gap));
+  if (countFree) out.free = gangFreeInBox_(whole, whole.placed, double(gap));
   out.regions.push_back(std::move(whole));
   return out;
 }

@@ -19,18 +19,23 @@ namespace korvu {
 // Whether main pieces may turn a quarter: "tight" and "bands" only.
 bool gangModeTurns_(std::string_view mode);
 
+// With `countFree` false the layouts below leave `free` empty for a caller
+// that counts it later from the regions (or never needs it): splitting a long
+// job throws most first layouts away.
+
 // One sheet without a length limit. Any mode but "rows", "bands" and
 // "upright" lays out as "tight". None when the strip packer cannot place a
 // piece ("tight", "upright").
 std::optional<Layout> gangLayoutOnce_(std::span<const Piece> pieces, int64_t width, int64_t gap,
-                                      std::string_view mode);
+                                      std::string_view mode, bool countFree = true);
 
 // Straight rows; with `sort` false the pieces keep their input order.
-Layout gangLayoutRows_(std::span<const Piece> pieces, int64_t width, int64_t gap, bool sort = true);
+Layout gangLayoutRows_(std::span<const Piece> pieces, int64_t width, int64_t gap, bool sort = true,
+                       bool countFree = true);
 
 // All customers' bands stacked on one sheet; a customer whose pieces cannot
 // be packed is left out.
-Layout gangLayoutBands_(std::span<const Piece> pieces, int64_t width, int64_t gap);
+Layout gangLayoutBands_(std::span<const Piece> pieces, int64_t width, int64_t gap, bool countFree = true);
 
 // The distinct customers in collation order (case and accents ignored, digit
 // runs by value), names that compare equal in the order first met.

@@ -9,92 +9,106 @@ namespace {
 
 constexpr int64_t kStripLength = 1'000'000'000'000;  // "unbounded": far beyond any film roll
 
+// Free rectangles inside a run are kept by their edges, which makes the
+// overlap and containment tests plain comparisons.
+struct Edges {
+  int64_t left, top, right, bottom;
+  bool operator==(const Edges&) const = default;
+};
+
 struct Run {
   int64_t top = 0;
   std::vector<PackPlace> place;
-  std::vector<PackRect> free;
+  std::vector<Edges> free;
 };
 
-bool shareArea(const PackRect& a, const PackRect& b) {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
+// Buffers one packing reuses from run to run.
+struct Scratch {
+  std::vector<Edges> next;
+  std::vector<size_t> fresh;  // positions in `next` of the parts cut this time
+  std::vector<uint8_t> drop;
+};
 
-bool inside(const PackRect& a, const PackRect& b) {
-  return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
+bool inside(const Edges& a, const Edges& b) {
+  return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
 }
 
 // Replaces every free rectangle the placed one overlaps by its maximal free
-// parts (left, right, above, below), in place, then drops degenerate and
-// contained rectangles. Rectangles that were already in the list were pruned
-// against one another before and none of them can lie inside a part cut from
-// another, so only the new parts need checking, which keeps a placement at
-// about (new parts × list length) instead of the square of the list.
-void splitAndPrune(std::vector<PackRect>& list, const PackRect& used, std::vector<PackRect>& next,
-                   std::vector<uint8_t>& fresh) {
-  next.clear();
-  fresh.clear();
-  for (const PackRect& f : list) {
-    if (!shareArea(f, used)) {
-      next.push_back(f);
-      fresh.push_back(0);
+// parts (left, right, above, below), in place, then drops contained
+// rectangles (of two identical ones the earlier stays). Rectangles that were
+// already in the list were pruned against one another before, and none of
+// them can lie inside a part cut from another (it would have lain inside
+// that other already), so only the new parts need checking: a placement
+// costs about (new parts × list length) instead of the square of the list.
+void splitAndPrune(std::vector<Edges>& list, const Edges& used, Scratch& s) {
+  s.next.clear();
+  s.fresh.clear();
+  for (const Edges& f : list) {
+    if (!(f.left < used.right && used.left < f.right && f.top < used.bottom && used.top < f.bottom)) {
+      s.next.push_back(f);
       continue;
     }
-    auto add = [&](int64_t x, int64_t y, int64_t w, int64_t h) {
-      if (w <= 0 || h <= 0) return;
-      next.push_back({x, y, w, h});
-      fresh.push_back(1);
-    };
-    if (used.x > f.x) add(f.x, f.y, used.x - f.x, f.h);
-    if (used.x + used.w < f.x + f.w) add(used.x + used.w, f.y, f.x + f.w - (used.x + used.w), f.h);
-    if (used.y > f.y) add(f.x, f.y, f.w, used.y - f.y);
-    if (used.y + used.h < f.y + f.h) add(f.x, used.y + used.h, f.w, f.y + f.h - (used.y + used.h));
+    if (used.left > f.left) s.fresh.push_back(s.next.size()), s.next.push_back({f.left, f.top, used.left, f.bottom});
+    if (used.right < f.right) s.fresh.push_back(s.next.size()), s.next.push_back({used.right, f.top, f.right, f.bottom});
+    if (used.top > f.top) s.fresh.push_back(s.next.size()), s.next.push_back({f.left, f.top, f.right, used.top});
+    if (used.bottom < f.bottom) s.fresh.push_back(s.next.size()), s.next.push_back({f.left, used.bottom, f.right, f.bottom});
+  }
+  const size_t n = s.next.size();
+  s.drop.assign(n, 0);
+  bool any = false;
+  for (size_t k : s.fresh) {
+    const Edges r = s.next[k];
+    for (size_t j = 0; j < n; ++j) {
+      if (j == k || !inside(r, s.next[j])) continue;
+      if (r == s.next[j] && j > k) continue;  // the earlier of two identical ones stays
+      s.drop[k] = 1;
+      any = true;
+      break;
+    }
+  }
+  if (!any) {
+    list.swap(s.next);
+    return;
   }
   list.clear();
-  const size_t n = next.size();
-  for (size_t k = 0; k < n; ++k) {
-    bool drop = false;
-    if (fresh[k]) {
-      const PackRect& r = next[k];
-      for (size_t j = 0; j < n && !drop; ++j) {
-        if (j == k || !inside(r, next[j])) continue;
-        // Of two identical rectangles the earlier one stays.
-        drop = !(r == next[j]) || j < k;
-      }
-    }
-    if (!drop) list.push_back(next[k]);
-  }
+  for (size_t k = 0; k < n; ++k)
+    if (!s.drop[k]) list.push_back(s.next[k]);
 }
 
+// A run whose top reaches `bound` (the best finished run's top) can no
+// longer win, since only a strictly shorter run replaces an earlier one, and
+// is abandoned there.
 std::optional<Run> packRun(std::span<const PackSize> sizes, std::span<const size_t> order, int64_t width,
-                           int64_t gap, bool turn) {
+                           int64_t gap, bool turn, int64_t bound, Scratch& scratch) {
   Run run;
   run.place.resize(sizes.size());
+  run.free.reserve(64);
   run.free.push_back({0, 0, width + gap, kStripLength});
-  std::vector<PackRect> next;
-  std::vector<uint8_t> fresh;
   for (size_t idx : order) {
-    const PackSize s = sizes[idx];
-    const int64_t pw = s.w + gap, ph = s.h + gap;
-    const bool tryTurned = turn && s.w != s.h;
+    const PackSize sz = sizes[idx];
+    const int64_t pw = sz.w + gap, ph = sz.h + gap;
+    const int candidates = turn && sz.w != sz.h ? 2 : 1;
     bool found = false;
-    PackRect best{};
+    Edges best{};
     bool bestTurned = false;
-    for (const PackRect& f : run.free) {
-      for (int c = 0; c < (tryTurned ? 2 : 1); ++c) {
+    for (const Edges& f : run.free) {
+      const int64_t fw = f.right - f.left, fh = f.bottom - f.top;
+      for (int c = 0; c < candidates; ++c) {
         const int64_t cw = c ? ph : pw, ch = c ? pw : ph;
-        if (cw > f.w || ch > f.h) continue;
-        const int64_t bottom = f.y + ch;
-        if (!found || bottom < best.y + best.h || (bottom == best.y + best.h && f.x < best.x)) {
+        if (cw > fw || ch > fh) continue;
+        const int64_t bottom = f.top + ch;
+        if (!found || bottom < best.bottom || (bottom == best.bottom && f.left < best.left)) {
           found = true;
-          best = {f.x, f.y, cw, ch};
+          best = {f.left, f.top, f.left + cw, bottom};
           bestTurned = c == 1;
         }
       }
     }
     if (!found) return std::nullopt;
-    run.place[idx] = {best.x, best.y, bestTurned};
-    run.top = std::max(run.top, best.y + best.h);
-    splitAndPrune(run.free, best, next, fresh);
+    run.place[idx] = {best.left, best.top, bestTurned};
+    run.top = std::max(run.top, best.bottom);
+    if (run.top >= bound) return std::nullopt;
+    splitAndPrune(run.free, best, scratch);
   }
   return run;
 }
@@ -122,10 +136,11 @@ std::optional<PackResult> gangPack_(std::span<const PackSize> sizes, int64_t wid
   }
 
   std::optional<Run> best;
+  Scratch scratch;
   for (bool withTurns : {false, true}) {
     if (withTurns && !turn) break;
     for (const auto& order : orders) {
-      auto run = packRun(sizes, order, width, gap, withTurns);
+      auto run = packRun(sizes, order, width, gap, withTurns, best ? best->top : kStripLength * 2, scratch);
       if (run && (!best || run->top < best->top)) best = std::move(run);
     }
   }
@@ -133,12 +148,10 @@ std::optional<PackResult> gangPack_(std::span<const PackSize> sizes, int64_t wid
 
   result.height = best->top - gap;
   result.place = std::move(best->place);
-  for (PackRect f : best->free) {
-    if (f.y >= result.height) continue;
-    if (f.y + f.h > result.height) f.h = result.height - f.y;
-    f.w -= gap;
-    f.h -= gap;
-    if (f.w >= 1 && f.h >= 1) result.free.push_back(f);
+  for (const Edges& f : best->free) {
+    if (f.top >= result.height) continue;
+    const int64_t w = f.right - f.left - gap, h = std::min(f.bottom, result.height) - f.top - gap;
+    if (w >= 1 && h >= 1) result.free.push_back({f.left, f.top, w, h});
   }
   return result;
 }

@@ -35,7 +35,7 @@ std::optional<Layout> layoutSubset(std::span<const Piece> pieces, std::span<cons
   std::vector<Piece> sub;
   sub.reserve(left.size());
   for (size_t i : left) sub.push_back(pieces[i]);
-  auto layout = gangLayoutOnce_(sub, width, gap, mode);
+  auto layout = gangLayoutOnce_(sub, width, gap, mode, false);
   if (!layout) return std::nullopt;
   for (Placement& p : layout->placed) p.i = left[p.i];
   for (Region& r : layout->regions)
@@ -44,7 +44,10 @@ std::optional<Layout> layoutSubset(std::span<const Piece> pieces, std::span<cons
 }
 
 // Holds a tight or upright sheet to the limit: the pieces that ended within
-// it in the full pack, packed again on their own when that is shorter still.
+// it in the full pack, packed again on their own when that fits the limit,
+// else left where the full pack put them in one box as high as they reach.
+// Free space is left to the filler placement, which counts it from the
+// regions of the sheet as finally laid out.
 std::optional<Layout> holdPacked(Layout&& full, std::span<const Piece> pieces, size_t leftCount, int64_t width,
                                  int64_t gap, std::string_view mode, int64_t limit) {
   std::vector<Placement> kept;
@@ -59,21 +62,17 @@ std::optional<Layout> holdPacked(Layout&& full, std::span<const Piece> pieces, s
   if (again->height <= limit) return again;
   Layout out;
   out.height = maxBottom(kept);
-  Region whole{0, 0, double(width), double(out.height), false, {}, kept};
-  out.free = gangFreeInBox_(whole, whole.placed, double(gap));
-  out.regions.push_back(std::move(whole));
+  out.regions.push_back(Region{0, 0, double(width), double(out.height), false, {}, kept});
   out.placed = std::move(kept);
   return out;
 }
 
 // Holds a rows sheet to the limit by whole rows, always at least the first.
-Layout holdRows(Layout&& full, int64_t gap, int64_t limit) {
+Layout holdRows(Layout&& full, int64_t limit) {
   Layout out;
   for (Region& row : full.regions) {
     if (!out.regions.empty() && row.y + row.h > double(limit)) break;
     out.placed.insert(out.placed.end(), row.placed.begin(), row.placed.end());
-    auto free = gangFreeInBox_(row, row.placed, double(gap));
-    out.free.insert(out.free.end(), free.begin(), free.end());
     out.regions.push_back(std::move(row));
   }
   out.height = maxBottom(out.placed);
@@ -132,8 +131,6 @@ std::vector<ArrangedSheet> gangArrangeBands_(std::span<const Piece> pieces, int6
         sheet.placed.push_back(p);
       }
       sheet.bands.push_back({customer.empty() ? "Customer" : customer, y, fit.height, customer});
-      auto free = gangFreeInBox_(band, band.placed, double(gap));
-      sheet.free.insert(sheet.free.end(), free.begin(), free.end());
       sheet.regions.push_back(std::move(band));
       sheet.height = y + fit.height;
       std::erase_if(rest, [&](size_t i) { return std::find(fit.used.begin(), fit.used.end(), i) != fit.used.end(); });
@@ -157,7 +154,7 @@ std::optional<std::vector<ArrangedSheet>> gangArrange_(std::span<const Piece> pi
     if (!layout) return std::nullopt;
     if (limit > 0 && layout->height > limit) {
       if (mode == "rows") {
-        layout = holdRows(std::move(*layout), gap, limit);
+        layout = holdRows(std::move(*layout), limit);
       } else {
         layout = holdPacked(std::move(*layout), pieces, left.size(), width, gap, mode, limit);
         if (!layout) return std::nullopt;
