@@ -1,11 +1,15 @@
 // libFuzzer target for the PNG reader: any bytes must decode to a consistent
-// image or fail with a named reason, never crash, leak or read out of bounds.
+// image or fail with a named reason, never crash, leak or read out of bounds;
+// small images then go through dust stripping, trimming, statistics and scaling.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
 
+#include "alpha_stats.h"
 #include "png_reader.h"
+#include "scale.h"
+#include "trim.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto r = korvu::gangDecode_(std::span<const uint8_t>(data, size), "f");
@@ -14,6 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (img.px.size() != img.pixels() * 4 * img.sampleBytes()) std::abort();
     if (img.depth != 8 && img.depth != 16) std::abort();
     if (!img.color && img.icc) std::abort();
+    // Small images also go through the steps every design takes next.
+    if (img.pixels() > 0 && img.pixels() <= (1u << 16)) {
+      korvu::Image copy = img;
+      korvu::gangStripDust_(copy);
+      const auto box = korvu::gangTrimBox_(copy);
+      korvu::gangAlphaStats_(copy);
+      if (box) {
+        const uint32_t dw = 1 + data[size % 7] % 64, dh = 1 + data[size % 5] % 64;
+        auto scaled = korvu::gangResample_(copy, *box, dw, dh, 1 + size % 3);
+        if (!scaled || scaled->w != dw || scaled->h != dh) std::abort();
+      }
+    }
   } else if (r.error().rfind("f: ", 0) != 0) {
     std::abort();
   }
