@@ -68,18 +68,23 @@ BuildOptions optionsOf(const json& o) {
   return b;
 }
 
-// The open sheet file; errors name the file.
+// A sheet being written to a hidden file beside its final name; it takes the
+// name only once every sheet of the build is complete. Errors name the file.
 class SheetFile final : public ByteSink {
  public:
-  explicit SheetFile(fs::path path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  explicit SheetFile(fs::path path)
+      : path_(std::move(path)), part_(path_.parent_path() / ("." + path_.filename().string() + ".part")) {
+    fd_ = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) {
       error_ = "Can't write " + path_.string() + ": " + std::strerror(errno);
     } else {
       sink_ = makeFdSink(fd_);
     }
   }
-  ~SheetFile() override { close(); }
+  ~SheetFile() override {
+    close();
+    if (!done_) ::unlink(part_.c_str());
+  }
   bool write(std::span<const uint8_t> bytes) override {
     if (!sink_ || !error_.empty()) return false;
     if (sink_->write(bytes)) return true;
@@ -93,9 +98,20 @@ class SheetFile final : public ByteSink {
     fd_ = -1;
     return error_.empty();
   }
+  bool publish() {
+    if (!close()) return false;
+    if (::rename(part_.c_str(), path_.c_str()) != 0) {
+      error_ = "Can't write " + path_.string() + ": " + std::strerror(errno);
+      return false;
+    }
+    done_ = true;
+    return true;
+  }
 
  private:
   fs::path path_;
+  fs::path part_;
+  bool done_ = false;
   int fd_ = -1;
   std::unique_ptr<ByteSink> sink_;
   std::string error_;
@@ -162,17 +178,15 @@ int run(const fs::path& jobPath, const fs::path& outDir) {
   };
 
   auto result = gangBuild_(designs, options);
-  bool closed = true;
-  for (auto& f : files)
-    if (!f->close() && result) {
-      std::fprintf(stderr, "%s\n", f->error().c_str());
-      closed = false;
-    }
   if (!result) {
     std::fprintf(stderr, "%s\n", result.error().c_str());
     return 1;
   }
-  if (!closed) return 1;
+  for (auto& f : files)
+    if (!f->publish()) {
+      std::fprintf(stderr, "%s\n", f->error().c_str());
+      return 1;
+    }
 
   json out;
   out["dpi"] = result->dpi;
