@@ -32,7 +32,8 @@ await build({
 const { makeApi, instantiateEngine, makePng } = await import(bundle);
 const { readFileSync } = await import("node:fs");
 const wasmPath = process.env.KORVU_WASM ?? join(root, "build/wasm/engine/engine.wasm");
-const E = makeApi(await instantiateEngine(readFileSync(wasmPath)));
+const engine = await instantiateEngine(readFileSync(wasmPath));
+const E = makeApi(engine);
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 function time(runs, f) {
@@ -92,6 +93,7 @@ const inputs = () => designs.map((d) => ({ itemNumber: d.itemNumber, qty: d.qty,
 
 const RUNS = 3;
 const sheets = (await E.build(inputs(), options)).sheets;
+const memoryMiB = engine.ex.memory.buffer.byteLength / 2 ** 20;
 const wasmMs = await timeAsync(RUNS, () => E.build(inputs(), options));
 let nativeMs = null;
 if (cli) nativeMs = time(RUNS, () => execFileSync(cli, ["build", join(dir, "job.json"), join(dir, "out")], { stdio: "ignore" }));
@@ -118,4 +120,6 @@ console.log(`machine: ${cpus().length} cores (${cpus()[0]?.model ?? "?"})`);
 console.log(`sheet build, ${designs.reduce((n, d) => n + d.qty, 0)} copies of ${designs.length} designs on ${sheets.length} sheet(s) of 22 in × ≤60 in:`);
 console.log(`  native (korvu-cli, all cores): ${f(nativeMs)}`);
 console.log(`  WebAssembly (one thread):      ${f(wasmMs)}${nativeMs ? `  (${(wasmMs / nativeMs).toFixed(1)}× native)` : ""}`);
+const raw = sheets.reduce((n, s) => n + s.widthPx * s.heightPx * 4, 0) / 2 ** 20;
+console.log(`  module memory after the build: ${memoryMiB.toFixed(0)} MiB (the sheet's raw pixels: ${raw.toFixed(0)} MiB; its PNG: ${(sheets[0].blob.length / 2 ** 20).toFixed(1)} MiB)`);
 console.log(`four-mode plan of 200 pieces through DureRizeve.arrange: ${planMs.toFixed(1)} ms`);
