@@ -302,7 +302,7 @@ TEST(BuildProgress, TextsInOrderAndBytesDropped) {
 // design: the decoded pixels of its sheets hash to a known value, and the
 // same on one thread as on several.
 TEST(BuildGolden, FixedJobHashesToAKnownValue) {
-  auto job = [](unsigned threads) {
+  auto job = [](unsigned threads, std::vector<MemorySink>* streamed = nullptr) {
     std::vector designs = {
         design("Zoë's Café / logo.png", png({.w = 120, .h = 40, .seed = 3}), 3),
         design("Müller & Co. / badge.png", png({.w = 30, .h = 90, .bits = 16, .seed = 4}), 2),
@@ -322,6 +322,10 @@ TEST(BuildGolden, FixedJobHashesToAKnownValue) {
     o.padToLength = true;
     o.fillers = std::vector{filler("Shop / star.png", png({.w = 12, .h = 20, .seed = 6}))};
     o.threads = threads;
+    if (streamed) {
+      streamed->reserve(8);
+      o.sheetSink = [streamed](size_t, size_t) -> ByteSink* { return &streamed->emplace_back(); };
+    }
     return gangBuild_(designs, o);
   };
   auto r = job(4);
@@ -338,10 +342,22 @@ TEST(BuildGolden, FixedJobHashesToAKnownValue) {
   expectPiecesDrawn(*r);
   auto serial = job(1);
   ASSERT_TRUE(serial.ok());
+  EXPECT_EQ(serial->warnings, r->warnings);
+  EXPECT_EQ(serial->dustCleared, r->dustCleared);
   ASSERT_EQ(serial->sheets.size(), r->sheets.size());
   for (size_t i = 0; i < r->sheets.size(); ++i) {
     EXPECT_EQ(decodeSpng(serial->sheets[i].blob).px, decodeSpng(r->sheets[i].blob).px);
     EXPECT_EQ(serial->sheets[i].pieces.size(), r->sheets[i].pieces.size());
+  }
+  // Streamed to the caller's sinks: the same files, none kept in the result.
+  std::vector<MemorySink> sinks;
+  auto streamed = job(4, &sinks);
+  ASSERT_TRUE(streamed.ok());
+  ASSERT_EQ(sinks.size(), r->sheets.size());
+  for (size_t i = 0; i < sinks.size(); ++i) {
+    EXPECT_TRUE(streamed->sheets[i].blob.empty());
+    EXPECT_EQ(streamed->sheets[i].bytes, sinks[i].bytes.size());
+    EXPECT_EQ(sinks[i].bytes, r->sheets[i].blob);
   }
 }
 
