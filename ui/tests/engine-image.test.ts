@@ -2,7 +2,7 @@
 // as the page sees it (8-bit samples in a Uint8Array, 16-bit in a
 // Uint16Array), trim, dust and alpha statistics on it, and profile summaries.
 import { beforeAll, describe, expect, it } from "vitest";
-import { deflateSync } from "node:zlib";
+import { crc32, deflateSync } from "node:zlib";
 import { loadApi, makePng } from "./engine-support";
 import type { DureRizeveApi } from "../src/engine/api";
 import type { DecodedImage as Img } from "../src/engine/types";
@@ -41,6 +41,26 @@ function iccp(keyword: string, profile: Uint8Array): Uint8Array {
   return new Uint8Array(Buffer.concat([Buffer.from(keyword + "\0\0", "latin1"), deflateSync(profile)]));
 }
 
+// The file with its IDAT data replaced.
+function withIdat(file: Uint8Array, data: Uint8Array): Uint8Array {
+  const b = Buffer.from(file);
+  const at = b.indexOf("IDAT") - 4;
+  const n = b.readUInt32BE(at);
+  const head = Buffer.alloc(8);
+  head.writeUInt32BE(data.length, 0);
+  head.write("IDAT", 4, "latin1");
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
+  return new Uint8Array(Buffer.concat([b.subarray(0, at), head, data, crc, b.subarray(at + 12 + n)]));
+}
+
+// An RGBA 2 × 2 file whose scan lines are `len` zero bytes, the first filter byte set to `filter`.
+function withRaw(file: Uint8Array, len: number, filter = 0): Uint8Array {
+  const raw = new Uint8Array(len);
+  raw[0] = filter;
+  return withIdat(file, deflateSync(raw));
+}
+
 describe("decode", () => {
   it("reads an 8-bit RGBA file into the image record", async () => {
     const rgba = Uint8Array.from({ length: 3 * 2 * 4 }, (_, i) => (i * 37) & 0xff);
@@ -74,6 +94,9 @@ describe("decode", () => {
       new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 0, 73, 69, 78, 68, 174, 66, 96, 130]),
       "Shop / a.png: no image header",
     ],
+    ["image data one byte short", withRaw(makePng({ w: 2, h: 2, rgba: new Uint8Array(16) }), 17), "Shop / a.png: image data is cut short"],
+    ["a filter type 5", withRaw(makePng({ w: 2, h: 2, rgba: new Uint8Array(16) }), 18, 5), "Shop / a.png: bad filter"],
+    ["image data that is no zlib stream", withIdat(makePng({ w: 1, h: 1, rgba: new Uint8Array(4) }), new Uint8Array([1, 2, 3])), "Shop / a.png: image data is not a valid zlib stream"],
   ])("fails on %s with the name in front", async (_what, bytes, message) => {
     await expect(E.decode(bytes, "Shop / a.png")).rejects.toThrow(message);
   });
