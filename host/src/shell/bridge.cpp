@@ -36,11 +36,13 @@ Request readRequest(WebKitURISchemeRequest* request, std::string_view command) {
   }
   auto body = GRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
   if (body) {
-    char chunk[65536];
+    constexpr size_t kStep = size_t{1} << 20;
     for (;;) {
-      const gssize n = g_input_stream_read(body.get(), chunk, sizeof chunk, nullptr, nullptr);
+      const size_t at = out.body.size();
+      out.body.resize(at + kStep);
+      const gssize n = g_input_stream_read(body.get(), out.body.data() + at, kStep, nullptr, nullptr);
+      out.body.resize(at + static_cast<size_t>(std::max<gssize>(n, 0)));
       if (n <= 0) break;
-      out.body.append(chunk, static_cast<size_t>(n));
     }
   }
   return out;
