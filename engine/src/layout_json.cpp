@@ -1,6 +1,8 @@
 #include "layout_json.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "fillers.h"
@@ -32,10 +34,11 @@ std::optional<double> optNumber(const json& j, const char* key) {
 
 double number(const json& j, const char* key, double fallback = 0) { return optNumber(j, key).value_or(fallback); }
 
-// Whole pixels: fractions round half up.
+// Whole pixels: fractions round half up. Held within ±10^12 (far beyond any
+// film) so that sums over any number of pieces stay inside 64 bits.
 int64_t pixels(const json& j, const char* key) {
-  const double v = number(j, key);
-  return std::abs(v) < 9.0e15 ? int64_t(std::floor(v + 0.5)) : 0;
+  const double v = std::clamp(number(j, key), -1e12, 1e12);
+  return int64_t(std::floor(v + 0.5));
 }
 
 std::string text(const json& j, const char* key) {
@@ -182,7 +185,7 @@ FreeRect freeRectFromJson(const json& j) {
 
 Placement placementFromJson(const json& j) {
   const double i = number(j, "i");
-  return {i >= 0 && i < 9.0e15 ? size_t(i) : 0, pixels(j, "x"), pixels(j, "y"), pixels(j, "w"), pixels(j, "h"),
+  return {i >= 0 && i < double(SIZE_MAX) ? size_t(i) : 0, pixels(j, "x"), pixels(j, "y"), pixels(j, "w"), pixels(j, "h"),
           truth(j, "turned"), text(j, "customer")};
 }
 
@@ -207,7 +210,8 @@ json packJson(const json& args) {
   std::vector<PackSize> sizes;
   for (const json& s : list(args, "sizes")) {
     if (s.is_array() && s.size() >= 2 && s[0].is_number() && s[1].is_number())
-      sizes.push_back({int64_t(std::floor(s[0].get<double>() + 0.5)), int64_t(std::floor(s[1].get<double>() + 0.5))});
+      sizes.push_back({int64_t(std::floor(std::clamp(s[0].get<double>(), -1e12, 1e12) + 0.5)),
+                       int64_t(std::floor(std::clamp(s[1].get<double>(), -1e12, 1e12) + 0.5))});
     else
       sizes.push_back({pixels(s, "w"), pixels(s, "h")});
   }

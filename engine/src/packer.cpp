@@ -8,6 +8,9 @@ namespace korvu {
 namespace {
 
 constexpr int64_t kStripLength = 1'000'000'000'000;  // "unbounded": far beyond any film roll
+// Sides beyond this (over 3 million inches) cannot be film; refusing them
+// keeps every key, area and edge sum far inside 64 bits.
+constexpr int64_t kMaxSide = 1'000'000'000;
 
 // Free rectangles inside a run are kept by their edges, which makes the
 // overlap and containment tests plain comparisons.
@@ -117,6 +120,9 @@ std::optional<Run> packRun(std::span<const PackSize> sizes, std::span<const size
 
 std::optional<PackResult> gangPack_(std::span<const PackSize> sizes, int64_t width, int64_t gap, bool turn) {
   PackResult result;
+  if (width < 0 || width > kMaxSide || gap < 0 || gap > kMaxSide) return std::nullopt;
+  for (const PackSize& s : sizes)
+    if (s.w < 0 || s.h < 0 || s.w > kMaxSide || s.h > kMaxSide) return std::nullopt;
   if (sizes.empty()) return result;
 
   using Key = int64_t (*)(const PackSize&);

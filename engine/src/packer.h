@@ -38,7 +38,8 @@ struct PackResult {
 
 // Packs `sizes` (whole pixels, each at least 1 × 1) on a strip `width` wide
 // keeping `gap` between rectangles. None when some size fits the strip in no
-// allowed orientation. An empty list gives an empty result of height 0.
+// allowed orientation, and for negative numbers or sides over 10^9 pixels.
+// An empty list gives an empty result of height 0.
 std::optional<PackResult> gangPack_(std::span<const PackSize> sizes, int64_t width, int64_t gap, bool turn);
 
 }  // namespace korvu
