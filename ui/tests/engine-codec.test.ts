@@ -61,6 +61,11 @@ describe("label text", () => {
     expect(E.foldLabel(text)).toBe(folded);
   });
 
+  it("takes a text with a lone surrogate, as U+FFFD", () => {
+    expect(E.foldLabel("a\ud800b")).toBe("a\ufffdb");
+    expect(E.fillerBandHint("bands", true, [{ customer: "x\udc00" }], ["y"])).toMatch(/Fill gaps anywhere/);
+  });
+
   it("folds an absent text to empty text", () => {
     expect(E.foldLabel(undefined)).toBe("");
   });

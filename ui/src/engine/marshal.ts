@@ -14,6 +14,10 @@ const utf8 = new TextDecoder();
 
 export class EngineFailure extends Error {}
 
+// A lone UTF-16 surrogate has no UTF-8 form, and the engine's JSON parser
+// refuses its escape; it becomes U+FFFD, as TextEncoder would make it.
+const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
+
 function bytesOf(a: Samples): Uint8Array {
   return a instanceof Uint8Array ? a : new Uint8Array(a.buffer, a.byteOffset, a.byteLength);
 }
@@ -23,6 +27,7 @@ export function callEngine<T>(engine: Engine, name: string, args: unknown[], hoo
   const { ex } = engine;
   const blobs: Samples[] = [];
   const json = JSON.stringify(args, (_key, value: unknown) => {
+    if (typeof value === "string") return value.replace(LONE_SURROGATE, "\ufffd");
     if (value instanceof Uint8Array || value instanceof Uint16Array) {
       blobs.push(value);
       return value instanceof Uint16Array ? { $b: blobs.length - 1, t: "u16" } : { $b: blobs.length - 1 };
