@@ -42,13 +42,16 @@ Result<std::string> readWhole(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return cantRead(path, errno);
   struct stat st {};
+  size_t expected = 0;
+  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) expected = static_cast<size_t>(st.st_size);
   std::string out;
-  if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-  // Files may grow while being read; read until the end, not to the size seen.
+  // One buffer of the size seen, plus room to notice a file that grew since.
+  out.reserve(expected + 65536);
+  if (const int err = readUpTo(fd.get(), out, expected)) return cantRead(path, err);
   for (;;) {
     const size_t before = out.size();
-    if (const int err = readUpTo(fd.get(), out, before + (size_t{1} << 20))) return cantRead(path, err);
-    if (out.size() < before + (size_t{1} << 20)) break;
+    if (const int err = readUpTo(fd.get(), out, before + 65536)) return cantRead(path, err);
+    if (out.size() < before + 65536) break;
   }
   return out;
 }
