@@ -45,6 +45,12 @@ describe("stream", () => {
     expect(() => E.stream("in", "deflate", bytes)).toThrow(/zlib stream/);
   });
 
+  it("takes the bytes in a bare ArrayBuffer or a clamped array alike", () => {
+    const z = new Uint8Array(deflateSync(sample(100)));
+    for (const input of [z.slice().buffer, new Uint8ClampedArray(z)])
+      expect(firstDifference(E.stream("in", "deflate", input as Uint8Array), sample(100))).toBe(-1);
+  });
+
   it("refuses other formats", () => {
     expect(() => E.stream("in", "gzip", new Uint8Array(4))).toThrow(/unsupported stream format/);
   });

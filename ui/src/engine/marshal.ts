@@ -28,6 +28,9 @@ export function callEngine<T>(engine: Engine, name: string, args: unknown[], hoo
   const blobs: Samples[] = [];
   const json = JSON.stringify(args, (_key, value: unknown) => {
     if (typeof value === "string") return value.replace(LONE_SURROGATE, "\ufffd");
+    // Bytes in other wrappings (a canvas's clamped array, a bare buffer) are bytes too.
+    if (value instanceof Uint8ClampedArray) value = new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    else if (value instanceof ArrayBuffer) value = new Uint8Array(value);
     if (value instanceof Uint8Array || value instanceof Uint16Array) {
       blobs.push(value);
       return value instanceof Uint16Array ? { $b: blobs.length - 1, t: "u16" } : { $b: blobs.length - 1 };
