@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "compat.h"
 #include "gobj.h"
 #include "scheme.h"
 
