@@ -48,7 +48,7 @@ describe("stream", () => {
   it("takes the bytes in a bare ArrayBuffer or a clamped array alike", () => {
     const z = new Uint8Array(deflateSync(sample(100)));
     for (const input of [z.slice().buffer, new Uint8ClampedArray(z)])
-      expect(firstDifference(E.stream("in", "deflate", input as Uint8Array), sample(100))).toBe(-1);
+      expect(firstDifference(E.stream("in", "deflate", input as unknown as Uint8Array), sample(100))).toBe(-1);
   });
 
   it("refuses other formats", () => {
