@@ -13,7 +13,9 @@ import type { DureRizeveApi } from "../src/engine/api";
 import type { BuildOptions } from "../src/engine/types";
 
 const ROOT = new URL("../../", import.meta.url).pathname;
-const CLI = [process.env.KORVU_CLI, "build/h-wasm-native/cli/korvu-cli", "build/native/cli/korvu-cli"]
+// KORVU_CLI names the native build to compare with; by default the one
+// `make test` builds beside engine.wasm.
+const CLI = [process.env.KORVU_CLI, "build/native/cli/korvu-cli"]
   .filter((p): p is string => !!p)
   .map((p) => (p.startsWith("/") ? p : ROOT + p))
   .find((p) => existsSync(p));
@@ -27,7 +29,7 @@ function cliBuilds(): boolean {
 const READY = cliBuilds();
 if (!READY)
   console.warn(
-    `engine-native: skipped, ${CLI ? `${CLI} cannot build sheets yet` : "no korvu-cli found (set KORVU_CLI or build build/h-wasm-native)"}`,
+    `engine-native: skipped, ${CLI ? `${CLI} cannot build sheets yet` : "no korvu-cli found (set KORVU_CLI or build build/native)"}`,
   );
 
 // Art with soft edges and varied colour, so every filter has work to do.
