@@ -17,6 +17,7 @@ const OPS: Record<string, (E: DureRizeveApi, a: Args) => unknown> = {
   fillGaps: (E, a) => E.fillGaps(a.free, a.fillers, a.turn, a.maxY, a.gap, a.options),
   freeAround: (E, a) => E.freeAround(a.width, a.height, a.placed, a.gap),
   fillerBandHint: (E, a) => E.fillerBandHint(a.mode, a.fillOn, a.fillers, a.customers),
+  profile: (E, a) => E.profile({ color: a.color ?? true, srgb: !!a.srgb, icc: Array.isArray(a.icc) ? Uint8Array.from(a.icc) : null }),
   profileProblems: (E, a) => E.profileProblems(Array.isArray(a) ? a : a.designs),
   dpiProblem: (E, a) => E.dpiProblem(a.name, a.dpi, a.width, a.min),
   mixProblem: (E, a) => E.mixProblem(a.name, a.dpi, a.sheetDpi),
@@ -74,11 +75,11 @@ beforeAll(async () => {
 });
 
 describe.each(tables)("cases of $file", ({ op: fileOp, cases }) => {
-  it.each(cases)("$name", (c) => {
+  it.each(cases)("$name", async (c) => {
     const op = c.op ?? fileOp ?? "";
     const run = OPS[op];
     expect(run, `no DureRizeve member for the operation "${op}"`).toBeTypeOf("function");
-    const got = run(E, c.args);
+    const got = await run(E, c.args);
     if (c.expectCount !== undefined) expect((got as unknown[]).length).toBe(c.expectCount);
     if ("expect" in c) expect(mismatch(got, c.expect)).toBe("");
   });
