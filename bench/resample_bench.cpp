@@ -1,8 +1,9 @@
 // Resampling speed: Catmull-Rom enlargement 1000 × 700 → 4167 × 2917 (72 DPI
 // to 300) and area reduction 3450 × 3450 → 1725 × 1725 (600 DPI to 300), on one
 // thread and on all, beside `vips resize` on the same pixels. The vips runs are
-// whole processes reading and writing .v files, so VipsCopy measures that
-// overhead alone; vips does not premultiply alpha in `resize`, the engine does.
+// whole processes reading and writing .v files, so VipsCopy/0 (small input)
+// and VipsCopy/1 (large input) measure that overhead alone. vips does not
+// premultiply alpha in `resize`; the engine does.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -88,9 +89,11 @@ void VipsArea(benchmark::State& st) {
   st.SetItemsProcessed(int64_t(st.iterations()) * 1725 * 1725);
 }
 
+// Process start, load and save alone, for the small and the large input.
 void VipsCopy(benchmark::State& st) {
-  static const std::string in = vipsFile(small(), "small");
-  runVips(st, "copy " + in + " /tmp/korvu-resample-out.v");
+  static const std::string small_ = vipsFile(small(), "small");
+  static const std::string large_ = vipsFile(large(), "large");
+  runVips(st, "copy " + (st.range(0) == 0 ? small_ : large_) + " /tmp/korvu-resample-out.v");
 }
 
 const int64_t kAll = int64_t(korvu::parallelThreads());
@@ -98,7 +101,7 @@ BENCHMARK(Cubic)->Arg(1)->Arg(kAll)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(VipsCubic)->Arg(1)->Arg(kAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Area)->Arg(1)->Arg(kAll)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(VipsArea)->Arg(1)->Arg(kAll)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(VipsCopy)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(VipsCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
