@@ -110,11 +110,14 @@ std::vector<ArrangedSheet> gangArrangeBands_(std::span<const Piece> pieces, int6
       if (pieces[i].customer == customer) rest.push_back(i);
     const size_t tries = rest.size() + 2;
     for (size_t t = 0; t < tries && !rest.empty(); ++t) {
-      GroupFit fit = gangFitGroup_(pieces, rest, width, gap, limit);
-      // A piece that fits nowhere is set aside so the rest can still go.
-      while (fit.used.empty() && !rest.empty()) {
-        rest.erase(rest.begin());
-        fit = gangFitGroup_(pieces, rest, width, gap, limit);
+      // When nothing of the group can be used, its first pieces are set
+      // aside for this band only: they stay in the customer's list and are
+      // tried again for the next band, so no piece is dropped unseen.
+      std::vector<size_t> trial = rest;
+      GroupFit fit = gangFitGroup_(pieces, trial, width, gap, limit);
+      while (fit.used.empty() && !trial.empty()) {
+        trial.erase(trial.begin());
+        fit = gangFitGroup_(pieces, trial, width, gap, limit);
       }
       if (fit.used.empty()) break;
       if (limit > 0 && !sheet.placed.empty() &&
