@@ -91,6 +91,32 @@ describe("DureRizeve in the page", () => {
     }
   });
 
+  it("keeps the window running while the worker builds", async () => {
+    // Timer callbacks run on the page's thread between the build's progress
+    // texts; a build on this thread would let none run until it returned.
+    const ticksDuringBuild = await page.evaluate(async (r) => {
+      let ticks = 0;
+      let running = true;
+      const tick = () => {
+        ticks++;
+        if (running) setTimeout(tick, 0);
+      };
+      let atFirstStep = -1;
+      const done = DureRizeve.build([{ itemNumber: "Acme / red.png", bytes: new Uint8Array(r), qty: 6 }], {
+        onStep: () => {
+          if (atFirstStep < 0) {
+            atFirstStep = ticks;
+            setTimeout(tick, 0);
+          }
+        },
+      });
+      await done;
+      running = false;
+      return ticks - atFirstStep;
+    }, red);
+    expect(ticksDuringBuild).toBeGreaterThan(0);
+  });
+
   it("reports a build failure as the engine's text", async () => {
     await expect(page.evaluate(() => DureRizeve.build([]))).rejects.toThrow("Nothing to put on the sheet.");
     expect(errors).toEqual([]);
