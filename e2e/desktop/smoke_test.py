@@ -2,12 +2,12 @@
 the window starts, the page loads, the bridge answers, folders are made, and
 closing the window ends the program with status 0 after the page has flushed."""
 import os
-import re
 import shutil
 import subprocess
+import time
 import unittest
 
-from webdriver import KorvuSession, korvu_binary
+from webdriver import KorvuSession, korvu_binary, korvu_window_ids, x_set_focus
 
 
 class DesktopSmoke(unittest.TestCase):
@@ -28,7 +28,14 @@ class DesktopSmoke(unittest.TestCase):
         rect = k.window_rect()
         self.assertEqual((rect["width"], rect["height"]), (1440, 920))
         self.assertTrue(k.run("return typeof globalThis.korvuHost?.invoke === 'function'"))
-        self.check_window_properties()
+        window = self.check_window_properties()
+
+        # The page hears the window coming back to the front.
+        k.run("window.__events = []; globalThis.__korvuHostEvent = (kind, detail) => __events.push([kind, detail]);")
+        x_set_focus(0)
+        time.sleep(0.3)
+        x_set_focus(int(window, 16))
+        k.wait_for("return __events.some(([kind]) => kind === 'focus')")
 
         served = k.run_async("""
             const page = await fetch('index.html');
@@ -107,8 +114,7 @@ class DesktopSmoke(unittest.TestCase):
     def check_window_properties(self):
         """The settings the window manager sees: title with its em dash, role, minimum size."""
         self.assertTrue(shutil.which("xwininfo") and shutil.which("xprop"), "x11-utils is missing (scripts/install-deps)")
-        tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
-        ids = re.findall(r'^\s*(0x[0-9a-f]+) .*\("korvu" "Korvu"\)', tree, re.M)
+        ids = korvu_window_ids()
         props = [subprocess.run(["xprop", "-id", i, "_NET_WM_NAME", "WM_WINDOW_ROLE", "WM_NORMAL_HINTS"],
                                 capture_output=True, text=True, env={**os.environ, "LANG": "C.UTF-8"}).stdout
                  for i in ids]
@@ -116,6 +122,7 @@ class DesktopSmoke(unittest.TestCase):
         self.assertEqual(len(main), 1, props)
         self.assertIn('_NET_WM_NAME(UTF8_STRING) = "Korvu \u2014 DTF Gang Sheets"', main[0])
         self.assertIn("program specified minimum size: 900 by 600", main[0])
+        return ids[props.index(main[0])]
 
     def test_close_without_close_ready_ends_after_a_short_wait(self):
         k = self.k

@@ -6,8 +6,10 @@ variable set; the program then allows automation and hands the session its one
 web view. The program is started through a small wrapper that records its exit
 status, so a test can check how it ended.
 """
+import ctypes
 import json
 import os
+import re
 import shutil
 import socket
 import stat
@@ -173,3 +175,19 @@ class KorvuSession:
                     return int(text)
             time.sleep(0.05)
         return None
+
+
+def korvu_window_ids():
+    """The X window ids of the program's toplevels (xwininfo from x11-utils)."""
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    return re.findall(r'^\s*(0x[0-9a-f]+) .*\("korvu" "Korvu"\)', tree, re.M)
+
+
+def x_set_focus(window: int):
+    """Moves the keyboard focus as a window manager would (0 = nowhere)."""
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    display = ctypes.c_void_p(x11.XOpenDisplay(None))
+    x11.XSetInputFocus(display, ctypes.c_ulong(window), 1, 0)  # RevertToPointerRoot, CurrentTime
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
