@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from webdriver import KorvuSession, korvu_binary, korvu_window_ids, x_set_focus
+from webdriver import KorvuSession, korvu_binary, korvu_window_ids, x_minimize, x_restore, x_set_focus
 
 
 class DesktopSmoke(unittest.TestCase):
@@ -30,8 +30,11 @@ class DesktopSmoke(unittest.TestCase):
         self.assertTrue(k.run("return typeof globalThis.korvuHost?.invoke === 'function'"))
         window = self.check_window_properties()
 
-        # The page hears the window coming back to the front.
+        # The page hears the window being hidden and coming back to the front.
         k.run("window.__events = []; globalThis.__korvuHostEvent = (kind, detail) => __events.push([kind, detail]);")
+        x_minimize(int(window, 16))
+        k.wait_for("return __events.some(([kind]) => kind === 'hide')")
+        x_restore(int(window, 16))
         x_set_focus(0)
         time.sleep(0.3)
         x_set_focus(int(window, 16))

@@ -183,11 +183,24 @@ def korvu_window_ids():
     return re.findall(r'^\s*(0x[0-9a-f]+) .*\("korvu" "Korvu"\)', tree, re.M)
 
 
-def x_set_focus(window: int):
-    """Moves the keyboard focus as a window manager would (0 = nowhere)."""
+def _x11(call):
     x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     display = ctypes.c_void_p(x11.XOpenDisplay(None))
-    x11.XSetInputFocus(display, ctypes.c_ulong(window), 1, 0)  # RevertToPointerRoot, CurrentTime
+    call(x11, display)
     x11.XFlush(display)
     x11.XCloseDisplay(display)
+
+
+def x_set_focus(window: int):
+    """Moves the keyboard focus as a window manager would (0 = nowhere)."""
+    _x11(lambda x11, d: x11.XSetInputFocus(d, ctypes.c_ulong(window), 1, 0))  # RevertToPointerRoot, CurrentTime
+
+
+def x_minimize(window: int):
+    """Unmaps the window from outside, as window managers do when they minimise it."""
+    _x11(lambda x11, d: x11.XUnmapWindow(d, ctypes.c_ulong(window)))
+
+
+def x_restore(window: int):
+    _x11(lambda x11, d: x11.XMapWindow(d, ctypes.c_ulong(window)))
