@@ -40,6 +40,19 @@ class DesktopSmoke(unittest.TestCase):
         x_set_focus(int(window, 16))
         k.wait_for("return __events.some(([kind]) => kind === 'focus')")
 
+        # Files dragged in from another program reach the page as paths; the view does not navigate.
+        dropped = [os.path.join(k.home, "Tiger Zoë.png"), os.path.join(k.home, "b.PNG")]
+        for path in dropped:
+            with open(path, "wb") as f:
+                f.write(b"x")
+        k.run("__events.length = 0;")
+        source = os.path.join(os.path.dirname(os.path.abspath(k.binary)), "korvu_drag_source")
+        subprocess.run([source, "600", "400", *dropped], check=True, timeout=60)
+        k.wait_for("return __events.some(([kind]) => kind === 'drop')")
+        events = k.run("return __events.filter(([kind]) => kind === 'hover' || kind === 'drop')")
+        self.assertEqual(events, [["hover", True], ["hover", False], ["drop", dropped]])
+        self.assertEqual(k.run("return location.href"), "korvu://localhost/index.html")
+
         served = k.run_async("""
             const page = await fetch('index.html');
             const missing = await fetch('no/such/file.js');
