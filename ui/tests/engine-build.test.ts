@@ -59,6 +59,15 @@ describe("build", () => {
     expect(designs[0].bytes.length).toBeGreaterThan(0);
   });
 
+  it("lets go of the designs' bytes with dropBytes, and only then", async () => {
+    const keep = [{ itemNumber: "A / r.png", bytes: red() as Uint8Array | null }];
+    const drop = [{ itemNumber: "A / r.png", bytes: red() as Uint8Array | null }];
+    const a = await E.build(keep);
+    const b = await E.build(drop, { dropBytes: true });
+    expect([keep[0].bytes?.length, drop[0].bytes]).toEqual([red().length, null]);
+    expect(b.sheets[0].blob).toEqual(a.sheets[0].blob);
+  });
+
   it("fails with every unreadable design, one per line", async () => {
     const bad = new Uint8Array([1, 2, 3]);
     await expect(

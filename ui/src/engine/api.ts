@@ -43,8 +43,16 @@ export function makeApi(engine: Engine): DureRizeveApi {
     profileProblems: (entries) => call("profileProblems", entries),
     dpiProblem: (name, dpi, widthPx, minDpi) => call("dpiProblem", name, dpi, widthPx, minDpi),
     mixProblem: (name, dpi, sheetDpi) => call("mixProblem", name, dpi, sheetDpi),
+    // With dropBytes the designs' bytes are let go (set to null) as soon as
+    // they are in the module, so the file bytes do not stay held twice.
     build: async (designs, options: BuildOptions = {}) =>
-      callEngine(engine, "build", [designs, options], { step: options.onStep }),
+      callEngine(
+        engine,
+        "build",
+        [designs, options],
+        { step: options.onStep },
+        options.dropBytes ? () => designs.forEach((d) => (d.bytes = null)) : undefined,
+      ),
     chunk: (type, data) => call("chunk", type, data),
     foldLabel: (text) => call("foldLabel", text),
     labelPx: (dpi) => call("labelPx", dpi),

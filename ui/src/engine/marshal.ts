@@ -23,7 +23,16 @@ function bytesOf(a: Samples): Uint8Array {
 }
 
 // Calls one engine operation. The hooks stay set only while it runs.
-export function callEngine<T>(engine: Engine, name: string, args: unknown[], hooks: EngineHooks = {}): T {
+// `copied`, when given, runs once the arguments' bytes are in the module, so
+// a caller that allows it can let go of its own copies before the engine
+// starts (the build's dropBytes); no changed bytes come back after that.
+export function callEngine<T>(
+  engine: Engine,
+  name: string,
+  args: unknown[],
+  hooks: EngineHooks = {},
+  copied?: () => void,
+): T {
   const { ex } = engine;
   const blobs: Samples[] = [];
   const json = JSON.stringify(args, (_key, value: unknown) => {
@@ -53,6 +62,10 @@ export function callEngine<T>(engine: Engine, name: string, args: unknown[], hoo
       words.setUint32(table + 8 * i, blobPtrs[i], true);
       words.setUint32(table + 8 * i + 4, b.byteLength, true);
     });
+    if (copied) {
+      blobs.fill(new Uint8Array(0));
+      copied();
+    }
     const streams: Uint8Array[][] = [];
     const saved = engine.hooks;
     engine.hooks = {
@@ -96,6 +109,7 @@ function readReply<T>(engine: Engine, reply: number, blobs: Samples[], blobPtrs:
   if (!ok) throw new EngineFailure(message);
   for (let i = 0; i < changed; i++) {
     const k = w.getUint32(changedTable + 4 * i, true);
+    if (blobs[k].byteLength === 0) continue;
     bytesOf(blobs[k]).set(mem.subarray(blobPtrs[k], blobPtrs[k] + blobs[k].byteLength));
   }
   const out: Uint8Array[] = [];
