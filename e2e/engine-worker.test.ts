@@ -91,6 +91,21 @@ describe("DureRizeve in the page", () => {
     }
   });
 
+  it("hands the designs' bytes over to the worker with dropBytes", async () => {
+    const out = await page.evaluate(async (r) => {
+      const kept = new Uint8Array(r);
+      const given = new Uint8Array(r);
+      const designs = [
+        { itemNumber: "A / kept.png", bytes: kept as Uint8Array | null },
+        { itemNumber: "A / given.png", bytes: given as Uint8Array | null },
+      ];
+      const first = await DureRizeve.build([designs[0]]);
+      const second = await DureRizeve.build([designs[1]], { dropBytes: true });
+      return { kept: kept.length, keptField: designs[0].bytes !== null, given: given.byteLength, givenField: designs[1].bytes, same: first.sheets[0].blob.length === second.sheets[0].blob.length };
+    }, red);
+    expect(out).toEqual({ kept: red.length, keptField: true, given: 0, givenField: null, same: true });
+  });
+
   it("keeps the window running while the worker builds", async () => {
     // Timer callbacks run on the page's thread between the build's progress
     // texts; a build on this thread would let none run until it returned.

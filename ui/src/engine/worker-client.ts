@@ -72,14 +72,31 @@ export function workerMembers(url: string | URL): WorkerMembers {
     return w;
   }
 
-  function run<T>(op: WorkerOp, args: unknown[], step?: (text: string) => void): Promise<T> {
+  function run<T>(op: WorkerOp, args: unknown[], step?: (text: string) => void, transfer: Transferable[] = []): Promise<T> {
     worker ??= start();
     const id = nextId++;
     return new Promise<T>((resolve, reject) => {
       pending.set(id, { op, resolve: resolve as (v: unknown) => void, reject, step });
-      // Inputs are copied, not transferred: callers keep their bytes.
-      (worker as Worker).postMessage({ id, op, args } satisfies WorkerRequest);
+      // Inputs are copied unless the caller lets go of them (transfer).
+      (worker as Worker).postMessage({ id, op, args } satisfies WorkerRequest, transfer);
     });
+  }
+
+  // With dropBytes the designs' bytes move to the worker instead of being
+  // copied, and the caller's inputs let go of them (bytes set to null), as
+  // the build in one thread would. Only arrays that own their whole buffer
+  // move; any other is copied.
+  function handOver(designs: DesignInput[]): { designs: DesignInput[]; transfer: Transferable[] } {
+    const transfer: ArrayBuffer[] = [];
+    const moved = designs.map((d) => {
+      const b = d.bytes;
+      if (b && b.buffer instanceof ArrayBuffer && b.byteOffset === 0 && b.byteLength === b.buffer.byteLength && !transfer.includes(b.buffer))
+        transfer.push(b.buffer);
+      const copy = { ...d };
+      d.bytes = null;
+      return copy;
+    });
+    return { designs: moved, transfer };
   }
 
   return {
@@ -87,7 +104,9 @@ export function workerMembers(url: string | URL): WorkerMembers {
     profile: (source) => run("profile", [{ color: source.color, icc: source.icc, srgb: source.srgb }]),
     build: (designs, options = {}) => {
       const { onStep, ...rest } = options;
-      return run("build", [designs, rest], onStep);
+      if (!options.dropBytes) return run("build", [designs, rest], onStep);
+      const given = handOver(designs);
+      return run("build", [given.designs, rest], onStep, given.transfer);
     },
   };
 }
