@@ -8,9 +8,13 @@ namespace korvu {
 
 namespace {
 
+// The app's DPI when it gives one (not 0), else the file's. A DPI of 0 (a
+// pHYs chunk of 0 per metre) or below is no DPI at all: there is nothing to
+// size the design by.
 std::optional<double> chosenDpi(std::optional<double> input, std::optional<double> file) {
-  if (input && *input != 0) return input;
-  return file;
+  std::optional<double> dpi = input && *input != 0 ? input : file;
+  if (dpi && !(*dpi > 0)) dpi.reset();
+  return dpi;
 }
 
 ProfileSummary profileOf(const Image& img) {

@@ -141,6 +141,8 @@ TEST(BuildChecks, ProblemsAndWarningsWordForWord) {
        nullptr, "a / 1.png: not a PNG file\nb / 2.png: not a PNG file", {}},
       {"no DPI", [&] { return std::vector{design("a / 1.png", noDpi)}; }, nullptr,
        "a / 1.png has no DPI saved in it. Set its print width. Korvu does not guess or add detail.", {}},
+      {"zero pixels per metre is no DPI", [&] { return std::vector{design("a / 1.png", png({.ppm = 0}))}; }, nullptr,
+       "a / 1.png has no DPI saved in it. Set its print width. Korvu does not guess or add detail.", {}},
       {"app DPI stands in", [&] { return std::vector{design("a / 1.png", noDpi, 1, 150)}; }, nullptr, "", {}},
       {"transparent", [&] { return std::vector{design("a / 1.png", clear)}; }, nullptr,
        "a / 1.png is completely transparent", {}},
