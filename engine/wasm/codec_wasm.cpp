@@ -17,11 +17,16 @@ Failure streamFailure(int32_t code) {
 Result<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, size_t sizeHint) {
   if (in.size() > UINT32_MAX || sizeHint >= UINT32_MAX) return fail("the data is too large to inflate");
   std::vector<uint8_t> out;
+  // Deflate expands by at most about 1032:1, so a larger hint can only come
+  // from a damaged or hostile header: never allocate more than the input
+  // could produce (as the native build does).
+  const uint64_t bound = uint64_t(in.size()) * 1032 + 4096;
+  if (sizeHint > bound) sizeHint = static_cast<size_t>(bound);
   if (sizeHint > 0) {
-    // Inflate straight into the final buffer; one byte more tells a stream
-    // longer than the hint apart from one that fits exactly.
-    // fflate cuts a longer stream short silently, so a full buffer means:
-    // inflate it again whole, checking the stream to its end.
+    // Inflate straight into the final buffer. fflate cuts a longer stream
+    // short silently, so one byte more tells a stream longer than the hint
+    // apart from one that fits exactly; a longer one is inflated again whole,
+    // checking the stream to its end.
     out.resize(sizeHint + 1);
     int32_t n = korvu_inflate(in.data(), static_cast<uint32_t>(in.size()), out.data(), static_cast<uint32_t>(out.size()));
     if (n < 0) return streamFailure(n);

@@ -61,6 +61,16 @@ function withRaw(file: Uint8Array, len: number, filter = 0): Uint8Array {
   return withIdat(file, deflateSync(raw));
 }
 
+// A 1 × 1 file whose header claims w × h: the size hint of the inflater must
+// not turn into gigabytes of memory.
+function claiming(w: number, h: number): Uint8Array {
+  const b = Buffer.from(makePng({ w: 1, h: 1, rgba: new Uint8Array(4) }));
+  b.writeUInt32BE(w, 16);
+  b.writeUInt32BE(h, 20);
+  b.writeUInt32BE(crc32(b.subarray(12, 29)), 29);
+  return new Uint8Array(b);
+}
+
 describe("decode", () => {
   it("reads an 8-bit RGBA file into the image record", async () => {
     const rgba = Uint8Array.from({ length: 3 * 2 * 4 }, (_, i) => (i * 37) & 0xff);
@@ -96,6 +106,8 @@ describe("decode", () => {
     ],
     ["image data one byte short", withRaw(makePng({ w: 2, h: 2, rgba: new Uint8Array(16) }), 17), "Shop / a.png: image data is cut short"],
     ["a filter type 5", withRaw(makePng({ w: 2, h: 2, rgba: new Uint8Array(16) }), 18, 5), "Shop / a.png: bad filter"],
+    ["a header claiming 20000 × 20000 over one pixel of data", claiming(20000, 20000), "Shop / a.png: image data is cut short"],
+    ["a header claiming 60000 × 60000", claiming(60000, 60000), "Shop / a.png: image too large for memory"],
     ["image data that is no zlib stream", withIdat(makePng({ w: 1, h: 1, rgba: new Uint8Array(4) }), new Uint8Array([1, 2, 3])), "Shop / a.png: image data is not a valid zlib stream"],
   ])("fails on %s with the name in front", async (_what, bytes, message) => {
     await expect(E.decode(bytes, "Shop / a.png")).rejects.toThrow(message);
