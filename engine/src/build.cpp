@@ -76,7 +76,7 @@ Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOpt
   const unsigned threads = o.threads;
   std::vector<std::string> problems;
 
-  // 1-2. Designs.
+  // Designs: every problem of this stage is collected before failing.
   auto read = readAll(designs, o, threads, [&o](DesignInput& d) { return gangReadDesign_(d, o); });
   std::vector<PreparedDesign>& prepared = result.sources;
   std::vector<size_t> designOf;  // input index of each prepared design
@@ -95,7 +95,7 @@ Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOpt
   if (prepared.empty()) return fail("Nothing to put on the sheet.");
   const size_t designCount = prepared.size();
 
-  // 3. Fillers.
+  // Fillers: most faults only leave the filler out, with a warning.
   if (o.fillGaps && o.fillers) {
     auto fill = readAll(*o.fillers, o, threads, [&o](const FillerInput& f) { return gangReadFiller_(f, o); });
     for (ReadOutcome& r : fill) {
@@ -105,27 +105,27 @@ Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOpt
     }
   }
 
-  // 4. Profiles, designs first.
+  // Profiles, designs first, fillers after.
   std::vector<NamedProfile> named;
   for (const PreparedDesign& p : prepared) named.push_back({p.name, p.profile});
   for (auto& p : gangProfileProblems_(named)) problems.push_back(std::move(p));
   if (!problems.empty()) return failWith(problems);
 
-  // 5. Depth and the profile to embed.
+  // Depth and the profile to embed: any 16-bit art makes a 16-bit sheet.
   std::optional<std::vector<uint8_t>> icc;
   for (const PreparedDesign& p : prepared) {
     if (p.image.depth == 16) result.depth = 16;
     if (!icc && !p.profile.srgbLike && p.image.icc) icc = p.image.icc;
   }
 
-  // 6. Designs to 300 DPI.
+  // Designs to 300 DPI, each decoded image giving way to its scaled one.
   for (size_t i = 0; i < designCount; ++i) {
     auto scaled = scaleToSheet(prepared[i], threads);
     if (!scaled) problems.push_back(scaled.error());
   }
   if (!problems.empty()) return failWith(problems);
 
-  // 7. Geometry.
+  // Sheet geometry in pixels.
   const int64_t sheetW = px(o.widthIn == 0 ? 22 : o.widthIn);
   const int64_t edge = px(o.edgeIn);
   const int64_t gap = px(o.gapIn);
@@ -133,7 +133,7 @@ Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOpt
   const std::string mode = o.layout ? *o.layout : (o.turn && !*o.turn ? "upright" : "tight");
   const bool turns = gangBuildModeTurns_(mode);
 
-  // 8. Width.
+  // Designs too wide for the film in every orientation they may take.
   for (size_t i = 0; i < designCount; ++i) {
     const PreparedDesign& p = prepared[i];
     if (p.pw > usable && !(turns && p.ph <= usable))
@@ -142,7 +142,7 @@ Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOpt
   }
   if (!problems.empty()) return failWith(problems);
 
-  // 9. Pieces, every copy of every design.
+  // Pieces: every copy of every design.
   std::vector<ArrangePiece> pieces;
   for (size_t i = 0; i < designCount; ++i) {
     const DesignInput& in = designs[designOf[i]];
@@ -152,7 +152,7 @@ Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOpt
     for (uint32_t k = 0; k < qty; ++k) pieces.push_back({p.pw, p.ph, p.customer, i});
   }
 
-  // 10. Fillers to 300 DPI; too wide both ways stay out.
+  // Fillers to 300 DPI; too wide both ways stay out.
   std::vector<ArrangeFiller> fillerSizes;
   for (size_t i = designCount; i < prepared.size(); ++i) {
     PreparedDesign& p = prepared[i];
@@ -169,10 +169,10 @@ Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOpt
     fillerSizes.push_back({p.itemNumber, p.pw, p.ph, customer, p.shop, i});
   }
 
-  // 11.
+  // Packing takes a while on a long job: say so first.
   step(o, "Fitting " + std::to_string(pieces.size()) + " transfers\u2026");
 
-  // 12. Fixed length, checked per copy.
+  // A fixed length: every copy must fit it upright or, where allowed, turned.
   const bool fixed = o.maxLengthIn && *o.maxLengthIn != 0;
   const int64_t limit = fixed ? px(*o.maxLengthIn) - 2 * edge : 0;
   if (fixed) {
@@ -187,13 +187,13 @@ Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOpt
     if (!problems.empty()) return failWith(problems);
   }
 
-  // 13. Arrange.
+  // Arrange the copies over sheets, with gap fillers on each.
   const double fillerMax = std::max(0.0, std::trunc(o.fillerMax));
   const auto planned = gangBuildArrange_(pieces, usable, gap, mode, limit,
                                          o.fillGaps ? fillerSizes : std::vector<ArrangeFiller>{}, fillerMax);
   if (!planned) return fail("A design is too wide for the sheet.");
 
-  // 14. Write each sheet.
+  // Write each sheet in turn.
   std::vector<SheetSource> sources;
   sources.reserve(prepared.size());
   for (const PreparedDesign& p : prepared) sources.push_back({&p.image, p.pw, p.ph, p.itemNumber});

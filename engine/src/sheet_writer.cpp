@@ -123,7 +123,7 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
   const uint64_t bpp = depth == 16 ? 8 : 4;
   const uint32_t W = settings.sheetW;
 
-  // 1. Placed pieces, and 3. their drawing order.
+  // Pieces where they land on the sheet, in drawing order: by top, ties in placement order.
   std::vector<PlacedPiece> pieces;
   pieces.reserve(take.size());
   for (size_t i = 0; i < take.size(); ++i) {
@@ -144,7 +144,7 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
   std::stable_sort(pieces.begin(), pieces.end(),
                    [](const PlacedPiece& a, const PlacedPiece& b) { return a.top < b.top; });
 
-  // 2. Image size.
+  // Image size: the content and its margin, or the padded length when longer.
   int64_t bottom = 0;
   for (const PlacedPiece& p : pieces) bottom = std::max(bottom, p.top + int64_t(p.h));
   int64_t H = bottom + int64_t(settings.edge);
@@ -155,7 +155,7 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
     return fail(kTooLarge);
   if (settings.icc && settings.icc->size() > GANG_CHUNK_MAX_) return fail(kTooLarge);
 
-  // 5. Cut rows: each cut marks its rounded row and the one below.
+  // Cut rows: each cut marks its rounded row and the one below (2 px lines).
   std::vector<int64_t> cutRows;
   if (double(settings.gap) + 0.01 >= 0.1 * dpi) {
     for (double c : settings.cuts) {
@@ -195,7 +195,7 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
                      : putChunk(sink, gangChunk_("sRGB", kPerceptual))))
     return failed();
 
-  // 6. Scan lines, in batches, to the compressor; its pieces become IDATs.
+  // Scan lines, in batches, to the compressor; its pieces become IDATs.
   const PieceSink toIdat = [&sink](const StreamPiece& piece) {
     uint8_t head[8];
     gangPutU32_(head, uint32_t(piece.bytes.size()));
@@ -242,7 +242,7 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
   compressor.reset();
   if (!putChunk(sink, gangChunk_("IEND", {}))) return failed();
 
-  // 9. The record of what went where.
+  // The record of what went where.
   WrittenSheet sheet;
   sheet.widthIn = double(W) / dpi;
   sheet.lengthIn = double(H) / dpi;
