@@ -28,9 +28,12 @@ struct Run {
 // Buffers one packing reuses from run to run.
 struct Scratch {
   std::vector<Edges> next;
-  std::vector<size_t> fresh;  // positions in `next` of the parts cut this time
+  std::vector<std::pair<size_t, int>> fresh;  // parts cut this time: position in `next`, side of the placed one
+  std::array<std::vector<size_t>, 4> touching;  // rectangles along each side of the placed one
   std::vector<uint8_t> drop;
 };
+
+enum Side { kLeft, kRight, kAbove, kBelow };
 
 bool inside(const Edges& a, const Edges& b) {
   return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
@@ -38,11 +41,17 @@ bool inside(const Edges& a, const Edges& b) {
 
 // Replaces every free rectangle the placed one overlaps by its maximal free
 // parts (left, right, above, below), in place, then drops contained
-// rectangles (of two identical ones the earlier stays). Rectangles that were
-// already in the list were pruned against one another before, and none of
-// them can lie inside a part cut from another (it would have lain inside
-// that other already), so only the new parts need checking: a placement
-// costs about (new parts × list length) instead of the square of the list.
+// rectangles (of two identical ones the earlier stays).
+//
+// Only the new parts need checking: the rectangles already in the list were
+// pruned against one another before, and none can lie inside a part cut from
+// another (it would have lain inside that other already). And a part can lie
+// only inside a rectangle that runs along the same side of the placed one:
+// the part left of it ends at its left edge, and any rectangle holding that
+// part and reaching further right would overlap the placed one, which no
+// rectangle in the new list does. So each part is checked against the few
+// rectangles whose matching edge lies on that side, and a placement costs
+// about the length of the list instead of its square, with the same result.
 void splitAndPrune(std::vector<Edges>& list, const Edges& used, Scratch& s) {
   s.next.clear();
   s.fresh.clear();
@@ -51,17 +60,33 @@ void splitAndPrune(std::vector<Edges>& list, const Edges& used, Scratch& s) {
       s.next.push_back(f);
       continue;
     }
-    if (used.left > f.left) s.fresh.push_back(s.next.size()), s.next.push_back({f.left, f.top, used.left, f.bottom});
-    if (used.right < f.right) s.fresh.push_back(s.next.size()), s.next.push_back({used.right, f.top, f.right, f.bottom});
-    if (used.top > f.top) s.fresh.push_back(s.next.size()), s.next.push_back({f.left, f.top, f.right, used.top});
-    if (used.bottom < f.bottom) s.fresh.push_back(s.next.size()), s.next.push_back({f.left, used.bottom, f.right, f.bottom});
+    auto part = [&](Side side, Edges e) {
+      s.fresh.push_back({s.next.size(), side});
+      s.next.push_back(e);
+    };
+    if (used.left > f.left) part(kLeft, {f.left, f.top, used.left, f.bottom});
+    if (used.right < f.right) part(kRight, {used.right, f.top, f.right, f.bottom});
+    if (used.top > f.top) part(kAbove, {f.left, f.top, f.right, used.top});
+    if (used.bottom < f.bottom) part(kBelow, {f.left, used.bottom, f.right, f.bottom});
+  }
+  if (s.fresh.empty()) {
+    list.swap(s.next);
+    return;
   }
   const size_t n = s.next.size();
+  for (auto& t : s.touching) t.clear();
+  for (size_t j = 0; j < n; ++j) {
+    const Edges& e = s.next[j];
+    if (e.right == used.left) s.touching[kLeft].push_back(j);
+    if (e.left == used.right) s.touching[kRight].push_back(j);
+    if (e.bottom == used.top) s.touching[kAbove].push_back(j);
+    if (e.top == used.bottom) s.touching[kBelow].push_back(j);
+  }
   s.drop.assign(n, 0);
   bool any = false;
-  for (size_t k : s.fresh) {
+  for (const auto& [k, side] : s.fresh) {
     const Edges r = s.next[k];
-    for (size_t j = 0; j < n; ++j) {
+    for (size_t j : s.touching[size_t(side)]) {
       if (j == k || !inside(r, s.next[j])) continue;
       if (r == s.next[j] && j > k) continue;  // the earlier of two identical ones stays
       s.drop[k] = 1;
