@@ -173,6 +173,8 @@ describe("profile", () => {
     const cmyk = await E.profile(img);
     expect(cmyk).toEqual({ kind: "icc", space: "CMYK", name: "Coated FOGRA39", srgbLike: false, key: "CMYK|coated fogra39" });
     const adobe = await E.profile({ color: true, srgb: false, icc: iccp("x", iccProfile("RGB ", "Adobe RGB (1998)")) });
+    // The same data as a plain array of byte values gives the same summary.
+    expect(await E.profile({ color: true, srgb: false, icc: [...iccp("x", iccProfile("RGB ", "Adobe RGB (1998)"))] })).toEqual(adobe);
     expect(adobe.key).toBe("RGB |adobe rgb (1998)");
     expect(E.profileProblems([["c.png", cmyk], ["d.png", null]])).toEqual([
       "c.png is tagged with a CMYK colour profile (Coated FOGRA39). Re-save it as RGB with the sRGB profile, then add it again.",

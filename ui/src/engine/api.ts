@@ -6,7 +6,7 @@
 import { migrateSettings, defaultFillGaps } from "../settings/migrate";
 import type { Engine } from "./module";
 import { callEngine } from "./marshal";
-import type { BuildOptions, DureRizeveApi } from "./types";
+import { profileSource, type BuildOptions, type DureRizeveApi } from "./types";
 
 export type { DureRizeveApi } from "./types";
 
@@ -39,7 +39,7 @@ export function makeApi(engine: Engine): DureRizeveApi {
     layout: (pieces, width, gap, mode) => call("layout", pieces, width, gap, mode),
     layoutRows: (pieces, width, gap, sort) => call("layoutRows", pieces, width, gap, sort),
     exportDpi: () => call("exportDpi"),
-    profile: async (source) => call("profile", { color: source.color, icc: source.icc, srgb: source.srgb }),
+    profile: async (source) => call("profile", profileSource(source)),
     profileProblems: (entries) => call("profileProblems", entries),
     dpiProblem: (name, dpi, widthPx, minDpi) => call("dpiProblem", name, dpi, widthPx, minDpi),
     mixProblem: (name, dpi, sheetDpi) => call("mixProblem", name, dpi, sheetDpi),

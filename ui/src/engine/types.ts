@@ -94,8 +94,15 @@ export interface ProfileSummary {
 }
 export interface ProfileSource {
   color: boolean;
-  icc: Uint8Array | null;
+  // The iCCP chunk data; a plain array of byte values (as kept in JSON) is taken too.
+  icc: Uint8Array | number[] | null;
   srgb: boolean;
+}
+
+// The three fields a profile is read from, icc as bytes: nothing else of a
+// decoded image (its samples) needs to travel.
+export function profileSource(s: ProfileSource): ProfileSource {
+  return { color: s.color, icc: Array.isArray(s.icc) ? Uint8Array.from(s.icc) : s.icc, srgb: s.srgb };
 }
 export interface FilmInput {
   widthIn?: number;

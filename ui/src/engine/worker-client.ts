@@ -2,6 +2,7 @@
 // ui/src/worker.ts on the worker's own engine.wasm instance, so a long build
 // never freezes the window. Each call is one request; the worker answers with
 // progress texts (in order) and then the result or the failure text.
+import { profileSource } from "./types";
 import type { BuildOptions, BuildResult, DecodedImage, DesignInput, ProfileSource, ProfileSummary } from "./types";
 
 export type WorkerOp = "decode" | "profile" | "build";
@@ -101,7 +102,7 @@ export function workerMembers(url: string | URL): WorkerMembers {
 
   return {
     decode: (bytes, name) => run("decode", [bytes, name]),
-    profile: (source) => run("profile", [{ color: source.color, icc: source.icc, srgb: source.srgb }]),
+    profile: (source) => run("profile", [profileSource(source)]),
     build: (designs, options = {}) => {
       const { onStep, ...rest } = options;
       if (!options.dropBytes) return run("build", [designs, rest], onStep);
