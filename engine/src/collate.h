@@ -10,6 +10,12 @@
 
 namespace korvu {
 
+// Used for customer order (Base) and filler id order (Full). The WebAssembly
+// build answers with
+//   new Intl.Collator("en", {numeric: true, sensitivity: "base"}).compare
+//   new Intl.Collator("en", {numeric: true, sensitivity: "variant"}).compare
+// and ICU natively with the "en" collator, numeric ordering on, at primary or
+// tertiary strength: the same order.
 enum class Strength {
   // Case and accents ignored ("acme" equals "Acme"): Intl sensitivity "base".
   Base,
@@ -22,7 +28,8 @@ enum class Strength {
 // positive as for strcmp. Malformed UTF-8 compares as U+FFFD.
 int collateCompare(std::string_view a, std::string_view b, Strength strength);
 
-// Lower case of a UTF-8 text by the locale-independent Unicode mapping.
+// Lower case of a UTF-8 text by the locale-independent Unicode mapping, as
+// String.prototype.toLowerCase gives it (profile keys are compared this way).
 std::string lowerCase(std::string_view utf8);
 
 }  // namespace korvu
