@@ -1,7 +1,7 @@
 // The sheet build through DureRizeve on engine.wasm: progress texts, the
 // written sheets read back without the engine, failures and warnings.
 import { beforeAll, describe, expect, it } from "vitest";
-import { loadApi, makePng, readSheetPng, solid } from "./engine-support";
+import { loadApi, loadEngine, makePng, readSheetPng, solid } from "./engine-support";
 import type { DureRizeveApi } from "../src/engine/api";
 
 let E: DureRizeveApi;
@@ -119,4 +119,30 @@ describe("build", () => {
     const i = (p.y * png.w + p.x) * 4;
     expect([...png.px.subarray(i, i + 4)]).toEqual([200 * 257, 10 * 257, 10 * 257, 65535]);
   });
+});
+
+describe("memory", () => {
+  it("streams a sheet out of the module as it is compressed instead of holding it", async () => {
+    // Noise does not compress, so the sheet's PNG is about as large as its
+    // pixels; a fresh instance shows this build's memory alone.
+    let seed = 7;
+    const noise = Uint8Array.from({ length: 300 * 300 * 4 }, (_, i) => {
+      seed = (Math.imul(seed, 1103515245) + 12345) >>> 0;
+      return i % 4 === 3 ? 255 : seed >>> 24;
+    });
+    const { E: fresh, engine } = await loadEngine();
+    const r = await fresh.build([{ itemNumber: "A / noise.png", bytes: makePng({ w: 300, h: 300, rgba: noise, dpi: 300 }), qty: 120 }], {
+      widthIn: 1,
+      edgeIn: 0,
+      gapIn: 0,
+      maxLengthIn: 120,
+    });
+    const sheet = r.sheets[0];
+    expect([r.sheets.length, sheet.widthPx, sheet.heightPx]).toEqual([1, 300, 36000]);
+    // Holding the PNG would take at least its size (36 MB) besides the raw
+    // batch; streamed, the module needs the batch and one piece at a time.
+    expect(engine.ex.memory.buffer.byteLength).toBeLessThan(sheet.blob.length);
+    const png = sheet.blob;
+    expect([...png.subarray(12, 24)]).toEqual([73, 72, 68, 82, 0, 0, 1, 44, 0, 0, 140, 160]);
+  }, 60_000);
 });

@@ -17,7 +17,7 @@ function sample(n: number): Uint8Array {
   const out = new Uint8Array(n);
   let s = 1;
   for (let i = 0; i < n; i++) {
-    s = (s * 1103515245 + 12345) >>> 0;
+    s = (Math.imul(s, 1103515245) + 12345) >>> 0;
     out[i] = i % 3 === 0 ? s >>> 24 : i & 0xff;
   }
   return out;

@@ -2,7 +2,7 @@
 // the case tables the native engine tests read, and tiny PNGs made by code.
 import { readFileSync, existsSync } from "node:fs";
 import { deflateSync, inflateSync, crc32 } from "node:zlib";
-import { instantiateEngine } from "../src/engine/module";
+import { instantiateEngine, type Engine } from "../src/engine/module";
 import { makeApi, type DureRizeveApi } from "../src/engine/api";
 
 export const WASM_PATH =
@@ -10,6 +10,12 @@ export const WASM_PATH =
 
 export async function loadApi(): Promise<DureRizeveApi> {
   return makeApi(await instantiateEngine(readFileSync(WASM_PATH)));
+}
+
+// The API together with the instance behind it (to look at its memory).
+export async function loadEngine(): Promise<{ E: DureRizeveApi; engine: Engine }> {
+  const engine = await instantiateEngine(readFileSync(WASM_PATH));
+  return { E: makeApi(engine), engine };
 }
 
 const CASES = new URL("../../engine/tests/cases/", import.meta.url).pathname;
