@@ -74,9 +74,9 @@ export function workerMembers(url: string | URL): WorkerMembers {
   }
 
   function run<T>(op: WorkerOp, args: unknown[], step?: (text: string) => void, transfer: Transferable[] = []): Promise<T> {
-    worker ??= start();
     const id = nextId++;
     return new Promise<T>((resolve, reject) => {
+      worker ??= start(); // a worker refused by the page's policy rejects this call
       pending.set(id, { op, resolve: resolve as (v: unknown) => void, reject, step });
       // Inputs are copied unless the caller lets go of them (transfer).
       (worker as Worker).postMessage({ id, op, args } satisfies WorkerRequest, transfer);
