@@ -168,6 +168,12 @@ TEST(BuildChecks, ProblemsAndWarningsWordForWord) {
        "a / 1.png is 1.53 in wide \u2014 more than the 1.50 in a sheet can take\n"
        "b / 2.png is 1.67 in wide \u2014 more than the 1.50 in a sheet can take",
        {}},
+      {"too wide upright when turning is off",
+       [&] { return std::vector{design("a / 1.png", png({.w = 460, .h = 10}))}; },
+       [](BuildOptions& o) { o.turn = false; },
+       "a / 1.png is 1.53 in wide \u2014 more than the 1.50 in a sheet can take", {}},
+      {"too wide turns in bands", [&] { return std::vector{design("a / 1.png", png({.w = 460, .h = 10}))}; },
+       [](BuildOptions& o) { o.layout = "bands"; }, "", {}},
       {"too wide turns in tight", [&] { return std::vector{design("a / 1.png", png({.w = 460, .h = 10}))}; }, nullptr, "", {}},
       {"too wide and too tall", [&] { return std::vector{design("a / 1.png", png({.w = 460, .h = 460}))}; }, nullptr,
        "a / 1.png is 1.53 in wide \u2014 more than the 1.50 in a sheet can take", {}},
