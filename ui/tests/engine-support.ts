@@ -51,9 +51,9 @@ const CHANNELS = { 0: 1, 2: 3, 4: 2, 6: 4 } as const;
 
 // An 8- or 16-bit PNG (16 when the samples are a Uint16Array), unfiltered,
 // with optional pHYs, sRGB and iCCP chunks.
-export function makePng(parts: PngParts): Uint8Array {
-  const { w, h, rgba } = parts;
-  const colorType = parts.colorType ?? 6;
+export function makePng(png: PngParts): Uint8Array {
+  const { w, h, rgba } = png;
+  const colorType = png.colorType ?? 6;
   const bytes = rgba instanceof Uint16Array ? 2 : 1;
   const rowBytes = w * CHANNELS[colorType] * bytes;
   const raw = Buffer.alloc(h * (1 + rowBytes));
@@ -69,16 +69,16 @@ export function makePng(parts: PngParts): Uint8Array {
   ihdr.writeUInt32BE(h, 4);
   ihdr.set([8 * bytes, colorType, 0, 0, 0], 8);
   const parts = [Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr)];
-  if (parts.dpi) {
+  if (png.dpi) {
     const phys = Buffer.alloc(9);
-    const ppm = Math.round(parts.dpi / 0.0254);
+    const ppm = Math.round(png.dpi / 0.0254);
     phys.writeUInt32BE(ppm, 0);
     phys.writeUInt32BE(ppm, 4);
     phys[8] = 1;
     parts.push(chunk("pHYs", phys));
   }
-  if (parts.srgb) parts.push(chunk("sRGB", Uint8Array.of(0)));
-  if (parts.iccp) parts.push(chunk("iCCP", parts.iccp));
+  if (png.srgb) parts.push(chunk("sRGB", Uint8Array.of(0)));
+  if (png.iccp) parts.push(chunk("iCCP", png.iccp));
   parts.push(chunk("IDAT", deflateSync(raw)), chunk("IEND", new Uint8Array(0)));
   return new Uint8Array(Buffer.concat(parts));
 }
