@@ -19,7 +19,9 @@ struct Drag {
   int step = 0;
 };
 
-constexpr int kSourceX = 20, kSourceY = 930, kSize = 80, kMoves = 20;
+// Generous pauses (ticks of 50 ms): a busy machine must still answer every step
+// of the drag before the next one.
+constexpr int kSourceX = 20, kSourceY = 930, kSize = 80, kMoves = 20, kHover = 20, kAfter = 40;
 
 void onDataGet(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer user) {
   auto& drag = *static_cast<Drag*>(user);
@@ -43,11 +45,11 @@ gboolean tick(gpointer user) {
     const int i = s - 1;
     XTestFakeMotionEvent(display, -1, fromX + (drag.x - fromX) * i / kMoves, fromY + (drag.y - fromY) * i / kMoves,
                          CurrentTime);
-  } else if (s < 2 + kMoves + 5) {
-    XTestFakeMotionEvent(display, -1, drag.x + (s % 2), drag.y, CurrentTime);  // hover a little
-  } else if (s == 2 + kMoves + 5) {
+  } else if (s < 2 + kMoves + kHover) {
+    XTestFakeMotionEvent(display, -1, drag.x + (s % 2), drag.y, CurrentTime);  // hover a while
+  } else if (s == 2 + kMoves + kHover) {
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
-  } else if (s > 2 + kMoves + 20) {
+  } else if (s > 2 + kMoves + kHover + kAfter) {
     gtk_main_quit();
     return G_SOURCE_REMOVE;
   }
