@@ -73,7 +73,7 @@ struct PreparedDesign {
   std::string itemNumber;    // the design's key, or the filler's id
   std::string name;          // message name
   Image image;               // decoded, then (from step 6) scaled to 300 DPI
-  Box box;                   // trim box or whole image; the whole scaled image after scaling
+  PixelBox box;                   // trim box or whole image; the whole scaled image after scaling
   ProfileSummary profile;
   double dpi = 0;            // the source DPI
   uint32_t pw = 0, ph = 0;   // size on the sheet at 300 DPI

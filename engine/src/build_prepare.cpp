@@ -50,7 +50,7 @@ ReadOutcome gangReadDesign_(DesignInput& input, const BuildOptions& options) {
   const std::string low = gangDpiProblem_(name, img.dpi, img.w, gangMinDpi_(options));
   if (!low.empty()) out.warnings.push_back(low);
   if (options.stripDust) out.dustCleared = gangStripDust_(img, options.faint);
-  std::optional<Box> box = img.whole();
+  std::optional<PixelBox> box = img.whole();
   if (options.trim) box = gangTrimBox_(img, options.faint);
   if (!box) {
     out.problem = name + " is completely transparent";
@@ -90,7 +90,7 @@ ReadOutcome gangReadFiller_(const FillerInput& input, const BuildOptions& option
   }
   const std::string low = gangDpiProblem_(fname, img.dpi, img.w, gangMinDpi_(options));
   if (!low.empty()) out.warnings.push_back(low);
-  std::optional<Box> box = img.whole();
+  std::optional<PixelBox> box = img.whole();
   if (options.trim) box = gangTrimBox_(img, options.faint);
   if (!box) {
     out.warnings.push_back(fname + " is completely transparent, so it was not used as a filler.");

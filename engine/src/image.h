@@ -23,12 +23,12 @@
 namespace korvu {
 
 // A rectangle in an image's pixels: the trim box, and the source box of scaling.
-struct Box {
+struct PixelBox {
   uint32_t x = 0;
   uint32_t y = 0;
   uint32_t w = 0;
   uint32_t h = 0;
-  bool operator==(const Box&) const = default;
+  bool operator==(const PixelBox&) const = default;
 };
 
 struct Image {
@@ -47,7 +47,7 @@ struct Image {
   size_t pixels() const { return size_t(w) * h; }
   // Bytes of one row of px.
   size_t rowBytes() const { return size_t(w) * 4 * sampleBytes(); }
-  Box whole() const { return Box{0, 0, w, h}; }
+  PixelBox whole() const { return PixelBox{0, 0, w, h}; }
 
   const uint8_t* px8() const { return px.data(); }
   uint8_t* px8() { return px.data(); }

@@ -133,7 +133,7 @@ void storeRow(const float* acc, uint32_t n, float m, T* dst) {
 }
 
 template <class T>
-void filterImage(const Image& src, const Box& box, Image& dst, const Kernel& kx, const Kernel& ky,
+void filterImage(const Image& src, const PixelBox& box, Image& dst, const Kernel& kx, const Kernel& ky,
                  unsigned threads) {
   const float m = float(src.full());
   const T* sp = reinterpret_cast<const T*>(src.px.data());
@@ -174,7 +174,7 @@ void filterImage(const Image& src, const Box& box, Image& dst, const Kernel& kx,
   }, threads);
 }
 
-void repeatImage(const Image& src, const Box& box, Image& dst, uint32_t K, unsigned threads) {
+void repeatImage(const Image& src, const PixelBox& box, Image& dst, uint32_t K, unsigned threads) {
   const size_t sb = src.sampleBytes() * 4;  // bytes per pixel
   parallelFor(dst.h, [&](size_t y0, size_t y1) {
     for (size_t y = y0; y < y1; ++y) {
@@ -186,11 +186,11 @@ void repeatImage(const Image& src, const Box& box, Image& dst, uint32_t K, unsig
   }, threads);
 }
 
-bool inside(const Image& img, const Box& box) {
+bool inside(const Image& img, const PixelBox& box) {
   return uint64_t(box.x) + box.w <= img.w && uint64_t(box.y) + box.h <= img.h;
 }
 
-Result<Image> resample(const Image& img, const Box& box, uint32_t dw, uint32_t dh, unsigned threads,
+Result<Image> resample(const Image& img, const PixelBox& box, uint32_t dw, uint32_t dh, unsigned threads,
                        std::vector<uint8_t>* steal) {
   if (!inside(img, box)) return fail("the scaling box lies outside the image");
   if (box.w == 0 || box.h == 0) return fail("an empty image cannot be scaled");
@@ -239,7 +239,7 @@ Result<Image> resample(const Image& img, const Box& box, uint32_t dw, uint32_t d
 
 }  // namespace
 
-PxSize gangPxSize_(const Box& box, double srcDpi, double dstDpi) {
+PxSize gangPxSize_(const PixelBox& box, double srcDpi, double dstDpi) {
   auto side = [&](uint32_t n) -> uint32_t {
     const double v = std::floor(double(n) / srcDpi * dstDpi + 0.5);
     if (!(v >= 1)) return 1;  // NaN too
@@ -248,7 +248,7 @@ PxSize gangPxSize_(const Box& box, double srcDpi, double dstDpi) {
   return PxSize{side(box.w), side(box.h)};
 }
 
-Extracted gangExtract_(const Image& img, const Box& box) {
+Extracted gangExtract_(const Image& img, const PixelBox& box) {
   if (box == img.whole()) return Extracted(std::span<const uint8_t>(img.px));
   const uint32_t x = std::min(box.x, img.w), y = std::min(box.y, img.h);
   const uint32_t w = std::min(box.w, img.w - x), h = std::min(box.h, img.h - y);
@@ -259,11 +259,11 @@ Extracted gangExtract_(const Image& img, const Box& box) {
   return Extracted(std::move(out));
 }
 
-Result<Image> gangResample_(const Image& img, const Box& box, uint32_t dw, uint32_t dh, unsigned threads) {
+Result<Image> gangResample_(const Image& img, const PixelBox& box, uint32_t dw, uint32_t dh, unsigned threads) {
   return resample(img, box, dw, dh, threads, nullptr);
 }
 
-Result<Image> gangResample_(Image&& img, const Box& box, uint32_t dw, uint32_t dh, unsigned threads) {
+Result<Image> gangResample_(Image&& img, const PixelBox& box, uint32_t dw, uint32_t dh, unsigned threads) {
   return resample(img, box, dw, dh, threads, &img.px);
 }
 

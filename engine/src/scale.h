@@ -30,7 +30,7 @@ struct PxSize {
 // w = max(1, round half up(box.w / srcDpi × dstDpi)), h likewise; the division
 // comes first. Sizes past the 32-bit range (absurdly low source DPI) are held
 // at its top, so the resample that follows fails as too large instead of wrapping.
-PxSize gangPxSize_(const Box& box, double srcDpi, double dstDpi);
+PxSize gangPxSize_(const PixelBox& box, double srcDpi, double dstDpi);
 
 // The samples of a box, width × height × 4 at the image's sample width. For the
 // whole image this is a view of the image's own array (no copy: keep the image
@@ -53,17 +53,17 @@ class Extracted {
 };
 
 // The box must lie inside the image (it is clipped to it otherwise).
-Extracted gangExtract_(const Image& img, const Box& box);
+Extracted gangExtract_(const Image& img, const PixelBox& box);
 
 // A new image of dw × dh (each raised to at least 1) at the source's depth,
 // color, icc and srgb, with dpi 300, holding the box's content. The input is
 // not changed. Fails when the box does not lie inside the image, or with
 // GANG_TOO_LARGE_ when the result cannot be held. `threads` as in parallelFor.
-Result<Image> gangResample_(const Image& img, const Box& box, uint32_t dw, uint32_t dh,
+Result<Image> gangResample_(const Image& img, const PixelBox& box, uint32_t dw, uint32_t dh,
                             unsigned threads = 0);
 // The same, but may take over the input's samples when nothing changes (whole
 // box, same size), so a 300 DPI design is never copied.
-Result<Image> gangResample_(Image&& img, const Box& box, uint32_t dw, uint32_t dh,
+Result<Image> gangResample_(Image&& img, const PixelBox& box, uint32_t dw, uint32_t dh,
                             unsigned threads = 0);
 
 }  // namespace korvu

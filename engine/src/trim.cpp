@@ -10,7 +10,7 @@ namespace {
 // Each row is searched from both ends, so a design with a wide clear border
 // costs little more than its art.
 template <class T>
-std::optional<Box> trimOf(const T* px, uint32_t w, uint32_t h, uint32_t t) {
+std::optional<PixelBox> trimOf(const T* px, uint32_t w, uint32_t h, uint32_t t) {
   uint32_t left = w, right = 0, top = h, bottom = 0;
   bool any = false;
   for (uint32_t y = 0; y < h; ++y) {
@@ -36,7 +36,7 @@ std::optional<Box> trimOf(const T* px, uint32_t w, uint32_t h, uint32_t t) {
     bottom = y;
   }
   if (!any) return std::nullopt;
-  return Box{left, top, right - left + 1, bottom - top + 1};
+  return PixelBox{left, top, right - left + 1, bottom - top + 1};
 }
 
 template <class T>
@@ -61,7 +61,7 @@ uint32_t gangFaintThreshold_(int depth, std::optional<double> faint) {
   return uint32_t(std::floor(f * (depth == 16 ? 65535.0 : 255.0)));
 }
 
-std::optional<Box> gangTrimBox_(const Image& img, std::optional<double> faint) {
+std::optional<PixelBox> gangTrimBox_(const Image& img, std::optional<double> faint) {
   const uint32_t t = gangFaintThreshold_(img.depth, faint);
   return img.depth == 16 ? trimOf(img.px16(), img.w, img.h, t) : trimOf(img.px8(), img.w, img.h, t);
 }

@@ -21,7 +21,7 @@ uint32_t gangFaintThreshold_(int depth, std::optional<double> faint);
 
 // The smallest box holding every pixel whose alpha is above the faint
 // threshold, or none when there is no such pixel. Reads only.
-std::optional<Box> gangTrimBox_(const Image& img, std::optional<double> faint = std::nullopt);
+std::optional<PixelBox> gangTrimBox_(const Image& img, std::optional<double> faint = std::nullopt);
 
 // Sets R, G, B and A to 0 for every pixel with 0 < alpha ≤ the faint threshold,
 // in place; returns how many pixels it cleared.

@@ -95,7 +95,7 @@ TEST(Scale, FiltersMatchAPlainPixelByPixelVersion) {
 }
 
 TEST(Scale, PixelSizes) {
-  struct Case { Box box; double dpi; PxSize want; };
+  struct Case { PixelBox box; double dpi; PxSize want; };
   const Case cases[] = {
       {{0, 0, 1000, 700}, 72, {4167, 2917}}, {{0, 0, 1000, 700}, 150, {2000, 1400}},
       {{0, 0, 1000, 700}, 300, {1000, 700}}, {{0, 0, 1000, 700}, 600, {500, 350}},
@@ -109,7 +109,7 @@ TEST(Scale, PixelSizes) {
 
 TEST(Scale, SameSizeCopiesAndRepetitionRepeats) {
   const Image src = noise(7, 5, 8, 1);
-  const Box box{2, 1, 3, 2};
+  const PixelBox box{2, 1, 3, 2};
   const Image same = *gangResample_(src, box, 3, 2);
   const Extracted e = gangExtract_(src, box);
   ASSERT_TRUE(e.copied());
@@ -201,8 +201,8 @@ TEST(Scale, SixteenBitStaysSixteenAndThreadsDoNotChangeTheResult) {
   for (int depth : {8, 16}) {
     const Image src = noise(61, 43, depth, 7);
     for (auto [w, h] : {std::pair{150u, 97u}, std::pair{29u, 20u}, std::pair{122u, 86u}}) {
-      const Image one = *gangResample_(src, Box{3, 2, 50, 40}, w, h, 1);
-      const Image many = *gangResample_(src, Box{3, 2, 50, 40}, w, h, 7);
+      const Image one = *gangResample_(src, PixelBox{3, 2, 50, 40}, w, h, 1);
+      const Image many = *gangResample_(src, PixelBox{3, 2, 50, 40}, w, h, 7);
       EXPECT_EQ(one.depth, depth);
       EXPECT_EQ(one.px.size(), size_t(w) * h * 4 * (depth / 8));
       EXPECT_EQ(one.px, many.px) << depth << " " << w;
@@ -212,7 +212,7 @@ TEST(Scale, SixteenBitStaysSixteenAndThreadsDoNotChangeTheResult) {
 
 TEST(Scale, Failures) {
   const Image src = noise(4, 4, 8, 1);
-  EXPECT_FALSE(gangResample_(src, Box{2, 2, 3, 1}, 5, 5).ok());
+  EXPECT_FALSE(gangResample_(src, PixelBox{2, 2, 3, 1}, 5, 5).ok());
   EXPECT_EQ(gangResample_(src, src.whole(), 4294967295u, 4294967295u).error(), GANG_TOO_LARGE_);
   const Image tiny = *gangResample_(src, src.whole(), 0, 0);
   EXPECT_EQ(tiny.w, 1u);

@@ -37,18 +37,18 @@ TEST(Trim, BoxAndDustTable) {
     const char* what;
     Image img;
     std::optional<double> level;
-    std::optional<Box> box;
+    std::optional<PixelBox> box;
     size_t cleared;
   };
   const std::vector<Case> cases = {
-      {"one pixel at 5,9", alphaMap(20, 12, 8, spot), {}, Box{5, 9, 1, 1}, 0},
+      {"one pixel at 5,9", alphaMap(20, 12, 8, spot), {}, PixelBox{5, 9, 1, 1}, 0},
       {"only alphas up to 7", alphaMap(6, 4, 8, faint), {}, std::nullopt, 3},
-      {"level 0 keeps every alpha above 0", alphaMap(6, 4, 8, faint), 0.0, Box{0, 0, 6, 4}, 0},
-      {"corners of two pixels", alphaMap(8, 6, 8, two), {}, Box{2, 1, 5, 4}, 0},
+      {"level 0 keeps every alpha above 0", alphaMap(6, 4, 8, faint), 0.0, PixelBox{0, 0, 6, 4}, 0},
+      {"corners of two pixels", alphaMap(8, 6, 8, two), {}, PixelBox{2, 1, 5, 4}, 0},
       {"16-bit alpha 1966", filled(3, 2, 16, 1966), {}, std::nullopt, 6},
-      {"16-bit alpha 1967", filled(3, 2, 16, 1967), {}, Box{0, 0, 3, 2}, 0},
+      {"16-bit alpha 1967", filled(3, 2, 16, 1967), {}, PixelBox{0, 0, 3, 2}, 0},
       {"fully clear", filled(4, 4, 8, 0), {}, std::nullopt, 0},
-      {"opaque", filled(4, 3, 8, 255), {}, Box{0, 0, 4, 3}, 0},
+      {"opaque", filled(4, 3, 8, 255), {}, PixelBox{0, 0, 4, 3}, 0},
       {"empty image", filled(0, 0, 8, 0), {}, std::nullopt, 0},
   };
   for (const auto& c : cases) {

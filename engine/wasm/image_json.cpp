@@ -41,7 +41,7 @@ void samplesBack(Call& c, const Json& j, const Image& img) {
   c.touch(j["px"]);
 }
 
-Json boxToJson(const std::optional<Box>& box) {
+Json boxToJson(const std::optional<PixelBox>& box) {
   if (!box) return nullptr;
   return {{"x", box->x}, {"y", box->y}, {"w", box->w}, {"h", box->h}};
 }

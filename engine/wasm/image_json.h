@@ -19,7 +19,7 @@ Json imageToJson(Call& c, Image&& img);
 // Writes an image's samples back over the page array they came from.
 void samplesBack(Call& c, const Json& j, const Image& img);
 
-Json boxToJson(const std::optional<Box>& box);
+Json boxToJson(const std::optional<PixelBox>& box);
 Json statsToJson(const AlphaStats& s);
 
 // An optional faint level: absent (or not a number) means the default.
