@@ -9,7 +9,7 @@
 #include "abi.h"
 #include "build.h"
 #include "imports.h"
-#include "records.h"
+#include "layout_json.h"
 
 namespace korvu::wasm {
 namespace {
@@ -100,7 +100,7 @@ BuildOptions optionsFromJson(Call& c, const Json& j) {
 Json sourceRecord(const PreparedDesign& p) {
   return {{"itemNumber", p.itemNumber}, {"name", p.name},     {"w", p.image.w},
           {"h", p.image.h},             {"depth", p.image.depth}, {"dpi", p.dpi},
-          {"pw", p.pw},                 {"ph", p.ph},         {"profile", profileRecord(p.profile)},
+          {"pw", p.pw},                 {"ph", p.ph},         {"profile", Json(p.profile)},
           {"customer", p.customer},     {"filler", p.filler}, {"shop", p.shop}};
 }
 

@@ -4,11 +4,8 @@
 #include "abi.h"
 #include "labels.h"
 #include "layout_json.h"
-#include "records.h"
 
 namespace korvu::wasm {
-
-Json profileRecord(const ProfileSummary& p) { return Json(p); }
 
 namespace {
 
