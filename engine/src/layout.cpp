@@ -89,30 +89,25 @@ Layout gangLayoutRows_(std::span<const Piece> pieces, int64_t width, int64_t gap
     });
   }
   Layout out;
-  Region row;
+  // The row being filled: a region across the usable width, as high as its
+  // tallest piece; `x` is the right edge of its last piece.
+  Region row{0, 0, double(width), 0, false, {}, {}};
   int64_t x = 0;
   auto closeRow = [&] {
     if (row.placed.empty()) return;
-    for (const Placement& p : row.placed) row.h = std::max(row.h, double(p.h));
+    const double next = row.y + row.h + double(gap);
     out.regions.push_back(std::move(row));
-    row = Region{};
+    row = Region{0, next, double(width), 0, false, {}, {}};
   };
   for (size_t i : order) {
     const Piece& piece = pieces[i];
-    int64_t at = 0;
-    if (!row.placed.empty()) {
-      at = x + gap;
-      if (at + piece.w > width) {
-        const double next = row.y;
-        closeRow();
-        const Region& done = out.regions.back();
-        row.y = next + done.h + double(gap);
-        at = 0;
-      }
+    int64_t at = row.placed.empty() ? 0 : x + gap;
+    if (!row.placed.empty() && at + piece.w > width) {
+      closeRow();
+      at = 0;
     }
-    row.x = 0;
-    row.w = double(width);
     row.placed.push_back({i, at, int64_t(row.y), piece.w, piece.h, false, piece.customer});
+    row.h = std::max(row.h, double(piece.h));
     x = at + piece.w;
   }
   closeRow();
