@@ -34,7 +34,7 @@ struct PngSpec {
 };
 
 int channelsOf(int type);
-// Deterministic pseudo-random samples for a spec's size, type and depth.
+// Deterministic pseudo-random samples for a fixture's size, type and depth.
 std::vector<uint16_t> randomSamples(uint32_t w, uint32_t h, int type, int bits, uint32_t seed,
                                     int maxIndex = -1);
 // The filtered scan lines (filter bytes included), ready for compression.
