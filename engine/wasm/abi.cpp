@@ -71,6 +71,16 @@ std::string text(const Json& j, std::string_view key, std::string fallback) {
 
 std::string str(const Json& v) { return v.is_string() ? v.get<std::string>() : std::string(); }
 
+Json named(const Call& c, std::initializer_list<const char*> keys) {
+  Json j = Json::object();
+  size_t i = 0;
+  for (const char* k : keys) {
+    if (!c.arg(i).is_null()) j[k] = c.arg(i);
+    ++i;
+  }
+  return j;
+}
+
 namespace {
 
 struct Blob {

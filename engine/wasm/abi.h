@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,5 +62,9 @@ std::string text(const Json& j, std::string_view key, std::string fallback = {})
 bool has(const Json& j, std::string_view key);  // present and not null
 // A JSON value as text: strings as they are, null and absent as empty text.
 std::string str(const Json& v);
+
+// The named argument object of a call, key by key from its positions; absent
+// and null arguments are left out so the engine's defaults apply.
+Json named(const Call& c, std::initializer_list<const char*> keys);
 
 }  // namespace korvu::wasm

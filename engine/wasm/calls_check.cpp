@@ -9,16 +9,6 @@ namespace korvu::wasm {
 
 namespace {
 
-Json named(const Call& c, std::initializer_list<const char*> keys) {
-  Json j = Json::object();
-  size_t i = 0;
-  for (const char* k : keys) {
-    if (!c.arg(i).is_null()) j[k] = c.arg(i);
-    ++i;
-  }
-  return j;
-}
-
 // labelPx(dpi?): absent or 0 means 300.
 Result<Json> labelPx(Call& c) { return Json(gangLabelPx_(c.arg(0).is_number() ? c.arg(0).get<double>() : 0)); }
 

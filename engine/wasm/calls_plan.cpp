@@ -8,17 +8,6 @@
 namespace korvu::wasm {
 namespace {
 
-// The named argument object of a call, key by key from its positions.
-Json named(const Call& c, std::initializer_list<const char*> keys) {
-  Json j = Json::object();
-  size_t i = 0;
-  for (const char* k : keys) {
-    if (!c.arg(i).is_null()) j[k] = c.arg(i);
-    ++i;
-  }
-  return j;
-}
-
 Result<Json> pack(Call& c) { return packJson(named(c, {"sizes", "width", "gap", "turn"})); }
 
 Result<Json> arrange(Call& c) {
