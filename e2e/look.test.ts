@@ -2,29 +2,18 @@
 // icon load, the tokens switch with the theme, dialogs sit above the layer.
 // With KORVU_SHOTS set to a folder, screenshots of both themes are saved
 // there for a person to look at.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { launchChromium } from "./support/browser";
-import { serveUi } from "./support/server";
+import { useUiSession } from "./support/session";
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveUi>>;
+const ui = useUiSession();
 const SHOTS = process.env.KORVU_SHOTS;
 
-beforeAll(async () => {
-  server = await serveUi();
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
 async function open(): Promise<Page> {
-  const page = await browser.newPage({ viewport: { width: 1440, height: 920 } });
-  await page.goto(server.url);
+  const page = await ui.browser.newPage({ viewport: { width: 1440, height: 920 } });
+  await page.goto(ui.url);
   await page.waitForSelector("html[data-ready='1']");
   return page;
 }

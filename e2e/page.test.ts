@@ -1,26 +1,14 @@
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { launchChromium } from "./support/browser";
-import { serveUi } from "./support/server";
+import { describe, expect, it } from "vitest";
+import { useUiSession } from "./support/session";
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveUi>>;
-
-beforeAll(async () => {
-  server = await serveUi();
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const ui = useUiSession();
 
 describe("the built interface document", () => {
   it("loads engine, backend and app in order and shows its header", async () => {
-    const page = await browser.newPage();
+    const page = await ui.browser.newPage();
     const errors: string[] = [];
     page.on("pageerror", (e) => errors.push(String(e)));
-    await page.goto(server.url);
+    await page.goto(ui.url);
     await page.waitForSelector("html[data-ready='1']");
     const scripts = await page.evaluate(() =>
       [...document.scripts].map((s) => ({ src: new URL(s.src).pathname, async: s.async, defer: s.defer })));

@@ -1,25 +1,14 @@
 // The workspace spine in the demo (in-memory storage): start-up, the look
 // toggles, the layout keys, the question dialogs, views and narrow windows.
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { launchChromium } from "./support/browser";
-import { serveUi } from "./support/server";
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { useUiSession } from "./support/session";
 
-let browser: Browser;
-let server: Awaited<ReturnType<typeof serveUi>>;
-
-beforeAll(async () => {
-  server = await serveUi();
-  browser = await launchChromium();
-});
-afterAll(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const ui = useUiSession();
 
 async function open(width = 1440, height = 920): Promise<Page> {
-  const page = await browser.newPage({ viewport: { width, height } });
-  await page.goto(server.url);
+  const page = await ui.browser.newPage({ viewport: { width, height } });
+  await page.goto(ui.url);
   await page.waitForSelector("html[data-ready='1']");
   return page;
 }
@@ -50,7 +39,7 @@ describe("start-up in demo mode", () => {
 describe("start-up failures", () => {
   // Wraps the storage bridge as backend.js publishes it, before the app runs.
   async function openFailing(op: "paths" | "makeDir", text: string): Promise<Page> {
-    const page = await browser.newPage({ viewport: { width: 1440, height: 920 } });
+    const page = await ui.browser.newPage({ viewport: { width: 1440, height: 920 } });
     await page.addInitScript(
       ([op, text]) => {
         let kept: Record<string, unknown>;
@@ -65,7 +54,7 @@ describe("start-up failures", () => {
       },
       [op, text],
     );
-    await page.goto(server.url);
+    await page.goto(ui.url);
     await page.waitForSelector("html[data-ready='1']");
     return page;
   }
