@@ -3,10 +3,7 @@
 // "customer"}], "width", "gap", "mode", "limit", "fillers": [{"id", "w", "h",
 // "customer", "shop"}], "fillerTurn", "fillerMax"}; prints the arranged
 // sheets, or null when a piece is too wide for the sheet.
-#include <cstdio>
 #include <iostream>
-#include <iterator>
-#include <string>
 
 #include "commands.h"
 #include "layout_json.h"
@@ -14,13 +11,9 @@
 namespace korvu::cli {
 
 int arrange(Args) {
-  const std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-  const json args = json::parse(input, nullptr, false);
-  if (args.is_discarded() || !args.is_object()) {
-    std::fputs("korvu-cli arrange: standard input is not a JSON object\n", stderr);
-    return 2;
-  }
-  std::cout << arrangeJson(args).dump() << '\n';
+  const auto args = readStdinObject("arrange");
+  if (!args) return 2;
+  std::cout << arrangeJson(*args).dump() << '\n';
   return 0;
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "build.h"
+#include "sheet_json.h"
 #include "commands.h"
 #include "sheet_sink.h"
 
@@ -196,10 +197,7 @@ int run(const fs::path& jobPath, const fs::path& outDir) {
   out["sheets"] = json::array();
   for (size_t i = 0; i < result->sheets.size(); ++i) {
     const WrittenSheet& s = result->sheets[i];
-    json pieces = json::array();
-    for (const WrittenPiece& p : s.pieces)
-      pieces.push_back({{"itemNumber", p.itemNumber}, {"x", p.x}, {"y", p.y}, {"w", p.w}, {"h", p.h},
-                        {"turned", p.turned}, {"filler", p.filler}});
+    const json pieces = writtenPiecesJson(s.pieces);
     out["sheets"].push_back({{"file", i < names.size() ? names[i] : ""},
                              {"widthIn", s.widthIn},
                              {"lengthIn", s.lengthIn},

@@ -2,6 +2,8 @@
 // returns the process exit status; failures go to standard error.
 #pragma once
 
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -14,5 +16,9 @@ int inspect(Args args);  // inspect FILE.png
 int pack(Args args);     // pack < JSON
 int arrange(Args args);  // arrange < JSON
 int build(Args args);    // build JOB.json OUTDIR
+
+// The JSON object on standard input; on anything else says so on standard
+// error (naming the subcommand) and gives nothing.
+std::optional<nlohmann::json> readStdinObject(std::string_view command);
 
 }  // namespace korvu::cli

@@ -8,6 +8,7 @@
 
 #include "abi.h"
 #include "build.h"
+#include "sheet_json.h"
 #include "imports.h"
 #include "layout_json.h"
 
@@ -122,16 +123,13 @@ Result<Json> build(Call& c) {
   Json sheets = Json::array();
   for (size_t i = 0; i < r->sheets.size(); ++i) {
     const WrittenSheet& s = r->sheets[i];
-    Json pieces = Json::array();
-    for (const WrittenPiece& p : s.pieces)
-      pieces.push_back({{"itemNumber", p.itemNumber}, {"x", p.x}, {"y", p.y}, {"w", p.w}, {"h", p.h},
-                        {"turned", p.turned}, {"filler", p.filler}});
+    const Json pieces = writtenPiecesJson(s.pieces);
     sheets.push_back({{"blob", s.blob.empty() ? Json{{"$s", i}} : c.give(s.blob)},
                       {"widthIn", s.widthIn},
                       {"lengthIn", s.lengthIn},
                       {"widthPx", s.widthPx},
                       {"heightPx", s.heightPx},
-                      {"pieces", std::move(pieces)},
+                      {"pieces", pieces},
                       {"fillerCount", s.fillerCount}});
   }
   Json sources = Json::object();
