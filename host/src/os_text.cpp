@@ -1,16 +1,8 @@
 #include "os_text.h"
 
-#include <unicode/unistr.h>
-#include <unicode/locid.h>
-
 #include <cstdint>
-#include <system_error>
 
 namespace korvu {
-
-std::string osReason(int err) {
-  return std::generic_category().message(err) + " (os error " + std::to_string(err) + ")";
-}
 
 namespace {
 
@@ -86,13 +78,5 @@ std::string lossyUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string lowerCase(std::string_view text) {
-  const std::string valid = lossyUtf8(text);
-  auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())));
-  u.toLower(icu::Locale::getRoot());
-  std::string out;
-  u.toUTF8String(out);
-  return out;
-}
 
 }  // namespace korvu

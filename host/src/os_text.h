@@ -4,18 +4,15 @@
 #include <string>
 #include <string_view>
 
-namespace korvu {
+#include "collate.h"    // lowerCase, for callers comparing names
+#include "file_read.h"  // osReason
 
-// "<the system's description> (os error N)", the <reason> part of a failure text.
-std::string osReason(int err);
+namespace korvu {
 
 // The bytes as UTF-8 text, every invalid sequence replaced by U+FFFD (paths and
 // names on Linux are bytes, the interface only handles text).
 std::string lossyUtf8(std::string_view bytes);
 
 bool validUtf8(std::string_view bytes);
-
-// Full Unicode lower-casing (not locale-tailored), input read lossily as UTF-8.
-std::string lowerCase(std::string_view text);
 
 }  // namespace korvu
