@@ -9,6 +9,7 @@
 #include "checks.h"
 #include "labels.h"
 #include "parallel.h"
+#include "png_chunk.h"
 #include "scale.h"
 
 namespace korvu {
@@ -69,12 +70,63 @@ Result<bool> scaleToSheet(PreparedDesign& p, unsigned threads) {
   return true;
 }
 
+// A measure in inches: 0 or more, and no more than a sheet can span (so its
+// pixels stay far inside 64 bits).
+void checkInches(const char* name, double v, std::vector<std::string>& problems) {
+  if (!(v >= 0))
+    problems.push_back(std::string(name) + " must be 0 or more");
+  else if (v > GANG_MAX_SHEET_IN_)
+    problems.push_back(std::string(name) + " is " + shortNumber(v) + " in \u2014 a sheet can be at most " +
+                       shortNumber(GANG_MAX_SHEET_IN_) + " in");
+}
+
+// Whether every placement lies inside the usable area (and the content
+// limit): a piece off its sheet would be reported but never printed.
+bool allOnSheet(const std::vector<PlannedSheet>& sheets, const std::vector<PreparedDesign>& prepared, int64_t usable,
+                int64_t limit) {
+  for (const PlannedSheet& s : sheets)
+    for (const SheetTake& t : s.take) {
+      if (t.src >= prepared.size()) return false;
+      const PreparedDesign& p = prepared[t.src];
+      const int64_t w = t.turned ? p.ph : p.pw, h = t.turned ? p.pw : p.ph;
+      if (t.x < 0 || t.y < 0 || t.x + w > usable || (limit > 0 && t.y + h > limit)) return false;
+    }
+  return true;
+}
+
 }  // namespace
+
+std::vector<std::string> gangJobProblems_(const std::vector<DesignInput>& designs, const BuildOptions& o) {
+  std::vector<std::string> problems;
+  checkInches("widthIn", o.widthIn, problems);
+  checkInches("edgeIn", o.edgeIn, problems);
+  checkInches("gapIn", o.gapIn, problems);
+  if (o.maxLengthIn) checkInches("maxLengthIn", *o.maxLengthIn, problems);
+  if (o.layout && *o.layout != "tight" && *o.layout != "rows" && *o.layout != "bands" && *o.layout != "upright")
+    problems.push_back("layout must be \"tight\", \"rows\", \"bands\" or \"upright\"");
+  // Counted with saturation: a sum past the cap is refused whatever it is.
+  uint64_t copies = 0;
+  for (const DesignInput& d : designs) copies += std::min<uint64_t>(d.qty == 0 ? 1 : d.qty, GANG_MAX_COPIES_ + 1);
+  if (copies > GANG_MAX_COPIES_) {
+    uint64_t exact = 0;
+    bool over = false;
+    for (const DesignInput& d : designs) {
+      const uint64_t q = d.qty == 0 ? 1 : d.qty;
+      over = over || q > UINT64_MAX - exact;
+      exact = over ? UINT64_MAX : exact + q;
+    }
+    problems.push_back("This job has " + (over ? std::string("too many") : std::to_string(exact)) +
+                       " transfers \u2014 one build can lay out at most " + std::to_string(GANG_MAX_COPIES_) +
+                       ". Split it over several orders.");
+  }
+  return problems;
+}
 
 Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOptions& o) {
   BuildResult result;
   const unsigned threads = o.threads;
-  std::vector<std::string> problems;
+  std::vector<std::string> problems = gangJobProblems_(designs, o);
+  if (!problems.empty()) return failWith(problems);
 
   // Designs: every problem of this stage is collected before failing.
   auto read = readAll(designs, o, threads, [&o](DesignInput& d) { return gangReadDesign_(d, o); });
@@ -146,10 +198,10 @@ Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOpt
   std::vector<ArrangePiece> pieces;
   for (size_t i = 0; i < designCount; ++i) {
     const DesignInput& in = designs[designOf[i]];
-    const uint32_t qty = in.qty == 0 ? 1 : in.qty;
+    const uint64_t qty = in.qty == 0 ? 1 : in.qty;
     const PreparedDesign& p = prepared[i];
     result.designs.push_back({p.itemNumber, p.pw, p.ph, p.dpi, 1, qty});
-    for (uint32_t k = 0; k < qty; ++k) pieces.push_back({p.pw, p.ph, p.customer, i});
+    for (uint64_t k = 0; k < qty; ++k) pieces.push_back({p.pw, p.ph, p.customer, i});
   }
 
   // Fillers to 300 DPI; too wide both ways stay out.
@@ -192,6 +244,8 @@ Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOpt
   const auto planned = gangBuildArrange_(pieces, usable, gap, mode, limit,
                                          o.fillGaps ? fillerSizes : std::vector<ArrangeFiller>{}, fillerMax);
   if (!planned) return fail("A design is too wide for the sheet.");
+  if (!allOnSheet(*planned, prepared, usable, limit))
+    return fail("A design was laid out off the sheet, so no sheet was written.");
 
   // Write each sheet in turn.
   std::vector<SheetSource> sources;
@@ -204,7 +258,7 @@ Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOpt
   ws.dpi = 300;
   ws.depth = result.depth;
   ws.icc = icc;
-  ws.padTo = o.padToLength && fixed ? uint32_t(std::clamp<int64_t>(px(*o.maxLengthIn), 0, 0x7fffffff)) : 0;
+  ws.padTo = o.padToLength && fixed ? uint32_t(px(*o.maxLengthIn)) : 0;  // within the row limit: checked first
   const bool cuts = o.drawCuts && double(gap) + 0.01 >= 30;
   const uint32_t labelH = gangLabelPx_(300);
   const size_t count = planned->size();

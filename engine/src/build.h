@@ -27,7 +27,7 @@ struct DesignInput {
   std::string itemNumber;              // "<customer> / <file>"
   std::optional<std::string> name;     // for messages; itemNumber stands in
   std::vector<uint8_t> bytes;          // the PNG file
-  uint32_t qty = 0;                    // copies; 0 counts as 1
+  uint64_t qty = 0;                    // copies; 0 counts as 1
   std::optional<double> dpi;           // replaces the file's DPI when present and not 0
   std::optional<std::string> customer; // else the part of itemNumber before " / "
 };
@@ -87,7 +87,7 @@ struct BuildDesign {
   uint32_t w = 0, h = 0;  // sheet size in pixels
   double dpi = 0;         // source DPI
   double scale = 1;
-  uint32_t qty = 1;
+  uint64_t qty = 1;
 };
 
 struct BuildResult {
@@ -99,6 +99,20 @@ struct BuildResult {
   std::vector<PreparedDesign> sources;    // designs, then usable fillers
   std::vector<BuildDesign> designs;
 };
+
+// The most copies one build lays out: more would take minutes to pack and
+// (past a few million) more memory than a sheet is worth. A job over it is
+// refused before anything is read.
+inline constexpr uint64_t GANG_MAX_COPIES_ = 20000;
+
+// The longest a sheet can be, in inches: the writer's row limit at 300 DPI.
+// Lengths, widths and margins past it are refused before anything is read.
+inline constexpr double GANG_MAX_SHEET_IN_ = 7158278;
+
+// The options and quantities the build refuses before reading any design:
+// negative or impossibly long measures, an unknown layout mode, too many
+// copies. Empty when the job can be built. Run by gangBuild_ first.
+std::vector<std::string> gangJobProblems_(const std::vector<DesignInput>& designs, const BuildOptions& options);
 
 // Design inputs are taken by reference so `dropBytes` can release them.
 Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOptions& options);

@@ -1,8 +1,6 @@
 #include "fs_paths.h"
 
-#include <unistd.h>
-
-#include <chrono>
+#include "file_commit.h"
 
 namespace korvu {
 
@@ -43,11 +41,7 @@ std::string joinPath(std::string_view a, std::string_view b) {
 }
 
 std::string tempPathFor(std::string_view path) {
-  using namespace std::chrono;
-  const auto since = system_clock::now().time_since_epoch();
-  const long long ns = since.count() < 0 ? 0 : duration_cast<nanoseconds>(since).count();
-  const std::string name = "." + fileName(path).value_or("") + "." + std::to_string(getpid()) + "-" +
-                           std::to_string(ns) + ".part";
+  const std::string name = partNameFor(fileName(path).value_or(""));
   const auto parent = parentOf(path);
   return parent && !parent->empty() ? joinPath(*parent, name) : name;
 }

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <thread>
 
 #include "disk.h"
+#include "file_commit.h"
 #include "fs_paths.h"
 #include "os_text.h"
 #include "unique_fd.h"
@@ -107,28 +107,12 @@ std::optional<std::string> copyToTemp(const std::string& from, const std::string
   return std::nullopt;
 }
 
+// The commit is shared with korvu-cli (file_commit.h), so both claim names alike.
 Result<Done> commit(const std::string& temp, const std::string& path, bool newOnly, const RetryPauses& pauses) {
-  std::string lastReason;
-  for (int attempt = 0; attempt < kCommitAttempts; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(pauses.commit);
-    if (newOnly) {
-      if (::link(temp.c_str(), path.c_str()) == 0) {
-        ::unlink(temp.c_str());
-        return Done{};
-      }
-      if (errno == EEXIST || exists(path)) {
-        ::unlink(temp.c_str());
-        return fail("exists:" + path + " is already there");
-      }
-      // No hard links here (some network and FAT file systems): a rename
-      // still never shows a partial file, but can no longer refuse a name taken
-      // after the check above.
-    }
-    if (::rename(temp.c_str(), path.c_str()) == 0) return Done{};
-    lastReason = osReason(errno);
-  }
-  ::unlink(temp.c_str());
-  return fail("Can't save " + path + ": " + lastReason);
+  static_assert(COMMIT_ATTEMPTS == kCommitAttempts);
+  auto done = commitPart(temp, path, newOnly, pauses.commit);
+  if (!done) return fail(done.error());
+  return Done{};
 }
 
 }  // namespace
