@@ -76,8 +76,8 @@ void checkInches(const char* name, double v, std::vector<std::string>& problems)
   if (!(v >= 0))
     problems.push_back(std::string(name) + " must be 0 or more");
   else if (v > GANG_MAX_SHEET_IN_)
-    problems.push_back(std::string(name) + " is " + shortNumber(v) + " in \u2014 a sheet can be at most " +
-                       shortNumber(GANG_MAX_SHEET_IN_) + " in");
+    problems.push_back(std::string(name) + " must be at most " + shortNumber(GANG_MAX_SHEET_IN_) +
+                       " in \u2014 a longer sheet cannot be written");
 }
 
 // Whether every placement lies inside the usable area (and the content
