@@ -96,7 +96,9 @@ const sheets = (await E.build(inputs(), options)).sheets;
 const memoryMiB = engine.ex.memory.buffer.byteLength / 2 ** 20;
 const wasmMs = await timeAsync(RUNS, () => E.build(inputs(), options));
 let nativeMs = null;
-if (cli) nativeMs = time(RUNS, () => execFileSync(cli, ["build", join(dir, "job.json"), join(dir, "out")], { stdio: "ignore" }));
+// korvu-cli never replaces a sheet, so every run writes into a fresh folder.
+let run = 0;
+if (cli) nativeMs = time(RUNS, () => execFileSync(cli, ["build", join(dir, "job.json"), join(dir, `out-${run++}`)], { stdio: "ignore" }));
 
 // 200 pieces from 12 designs of three customers, planned in all four modes.
 const pieces = [];
