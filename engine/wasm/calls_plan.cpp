@@ -2,21 +2,51 @@
 // freeAround, fillerBandHint. The page passes positional arguments; the
 // engine's own JSON forms (layout_json.h) read the named argument object
 // built here and write the answer.
+//
+// These run on the page's thread while the operator works, so they take at
+// most PLAN_MAX_PIECES pieces: measured with engine.wasm under Node on an
+// 8-core machine, a four-mode plan (arrange once per mode) of 500 copies of
+// twelve shop-sized designs split over 60 in sheets takes about 40 ms, 600
+// about 53 ms and 2000 about 300 ms; without a length limit, or with small
+// labels, 1000 copies take about 40 ms. The sheet build, in the Worker or
+// natively, lays out larger jobs.
+#include <string>
+
 #include "abi.h"
 #include "layout_json.h"
 
 namespace korvu::wasm {
 namespace {
 
-Result<Json> pack(Call& c) { return packJson(named(c, {"sizes", "width", "gap", "turn"})); }
+constexpr size_t PLAN_MAX_PIECES = 500;
+
+// None when the list is within the cap (or not a list: the reader then
+// takes it as empty); else the text for the operator.
+std::optional<Failure> tooMany(const Json& list) {
+  if (!list.is_array() || list.size() <= PLAN_MAX_PIECES) return std::nullopt;
+  return Failure{"A plan of " + std::to_string(list.size()) + " copies is more than the " +
+                 std::to_string(PLAN_MAX_PIECES) + " that can be laid out while you work."};
+}
+
+Result<Json> pack(Call& c) {
+  if (auto no = tooMany(c.arg(0))) return *no;
+  return packJson(named(c, {"sizes", "width", "gap", "turn"}));
+}
 
 Result<Json> arrange(Call& c) {
+  if (auto no = tooMany(c.arg(0))) return *no;
   return arrangeJson(named(c, {"pieces", "width", "gap", "mode", "limit", "fillers", "fillerTurn", "fillerMax"}));
 }
 
-Result<Json> layout(Call& c) { return layoutJson(named(c, {"pieces", "width", "gap", "mode"})); }
+Result<Json> layout(Call& c) {
+  if (auto no = tooMany(c.arg(0))) return *no;
+  return layoutJson(named(c, {"pieces", "width", "gap", "mode"}));
+}
 
-Result<Json> layoutRows(Call& c) { return layoutRowsJson(named(c, {"pieces", "width", "gap", "sort"})); }
+Result<Json> layoutRows(Call& c) {
+  if (auto no = tooMany(c.arg(0))) return *no;
+  return layoutRowsJson(named(c, {"pieces", "width", "gap", "sort"}));
+}
 
 Result<Json> fillGaps(Call& c) {
   return fillGapsJson(named(c, {"free", "fillers", "turn", "maxY", "gap", "options"}));

@@ -116,6 +116,17 @@ const plan = () => {
 plan();
 const planMs = time(7, plan);
 
+// The same plan for growing copy counts, up to the 500 the page-thread calls
+// accept (calls_plan.cpp): the largest that stays under 50 ms.
+const sweep = [];
+for (const n of [100, 200, 300, 400, 500]) {
+  const many = Array.from({ length: n }, (_, i) => pieces[i % pieces.length]);
+  const ms = time(5, () => {
+    for (const mode of ["tight", "rows", "bands", "upright"]) E.arrange(many, 6450, 75, mode, 17850, fillers, true, 20);
+  });
+  sweep.push(`${n}: ${ms.toFixed(1)} ms`);
+}
+
 rmSync(dir, { recursive: true, force: true });
 const f = (ms) => (ms === null ? "n/a" : `${(ms / 1000).toFixed(2)} s`);
 console.log(`machine: ${cpus().length} cores (${cpus()[0]?.model ?? "?"})`);
@@ -125,3 +136,4 @@ console.log(`  WebAssembly (one thread):      ${f(wasmMs)}${nativeMs ? `  (${(wa
 const raw = sheets.reduce((n, s) => n + s.widthPx * s.heightPx * 4, 0) / 2 ** 20;
 console.log(`  module memory after the build: ${memoryMiB.toFixed(0)} MiB (the sheet's raw pixels: ${raw.toFixed(0)} MiB; its PNG: ${(sheets[0].blob.length / 2 ** 20).toFixed(1)} MiB)`);
 console.log(`four-mode plan of 200 pieces through DureRizeve.arrange: ${planMs.toFixed(1)} ms`);
+console.log(`four-mode plans by copies: ${sweep.join(", ")}`);
