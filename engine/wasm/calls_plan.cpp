@@ -8,7 +8,10 @@
 // 8-core machine, a four-mode plan (arrange once per mode) of 500 copies of
 // twelve shop-sized designs split over 60 in sheets takes about 40 ms, 600
 // about 53 ms and 2000 about 300 ms; without a length limit, or with small
-// labels, 1000 copies take about 40 ms. The sheet build, in the Worker or
+// labels, 1000 copies take about 40 ms. The cap sits at the largest sheet a
+// shop plausibly lays out (a roll of small logos), where a draw still takes
+// well under a second: a sheet that cannot be planned cannot be made, so a
+// lower cap would refuse real orders. The sheet build, in the Worker or
 // natively, lays out larger jobs.
 #include <string>
 
@@ -18,7 +21,7 @@
 namespace korvu::wasm {
 namespace {
 
-constexpr size_t PLAN_MAX_PIECES = 500;
+constexpr size_t PLAN_MAX_PIECES = 2000;
 
 // None when the list is within the cap (or not a list: the reader then
 // takes it as empty); else the text for the operator.

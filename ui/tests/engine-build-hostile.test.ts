@@ -60,15 +60,15 @@ describe("hostile jobs", () => {
   });
 });
 
-// Planning runs on the page's thread: past 500 copies a four-mode plan takes
-// longer than a few frames (see engine/wasm/calls_plan.cpp), so the planning
+// Planning runs on the page's thread: past 2,000 copies a four-mode plan takes
+// far longer than a few frames (see engine/wasm/calls_plan.cpp), so the planning
 // calls refuse it in words instead of freezing the window.
 describe("planning on the page", () => {
   const pieces = (n: number) => Array.from({ length: n }, (_, i) => ({ w: 300 + (i % 7) * 40, h: 250, customer: "A" }));
-  it("lays out 500 copies and refuses 501 in every planning call", () => {
-    expect(E.arrange(pieces(500), 6450, 75, "tight", 17850, [], true, 20)).not.toBeNull();
-    const text = "A plan of 501 copies is more than the 500 that can be laid out while you work.";
-    const p = pieces(501);
+  it("lays out 2,000 copies and refuses 2,001 in every planning call", () => {
+    expect(E.arrange(pieces(2000), 6450, 75, "tight", 17850, [], true, 20)).not.toBeNull();
+    const text = "A plan of 2001 copies is more than the 2000 that can be laid out while you work.";
+    const p = pieces(2001);
     expect(() => E.arrange(p, 6450, 75, "tight", 17850, [], true, 20)).toThrow(text);
     expect(() => E.layout(p, 6450, 75, "rows")).toThrow(text);
     expect(() => E.layoutRows(p, 6450, 75, true)).toThrow(text);
