@@ -1,6 +1,8 @@
 // The third script of the page: the app. It starts once the engine is ready;
 // html[data-ready] marks that start-up has run to its end (or its failure).
+import { factsSettled } from "./app/designs";
 import { ask, closeModal, confirmBox, modal } from "./app/dialogs";
+import { html, raw } from "./app/html";
 import { start } from "./app/start";
 import { S } from "./app/state";
 import { fail, toast } from "./app/toast";
@@ -16,12 +18,15 @@ declare global {
     closeModal: typeof closeModal;
     setView: typeof setView;
     toast: typeof toast;
+    html: typeof html;
+    raw: typeof raw;
+    factsSettled: typeof factsSettled;
   };
 }
 
 // A handle for the browser tests and for looking at the state from the
 // developer tools; nothing in the app reaches its parts through it.
-globalThis.KorvuApp = { S, ask, confirmBox, modal, closeModal, setView, toast };
+globalThis.KorvuApp = { S, ask, confirmBox, modal, closeModal, setView, toast, html, raw, factsSettled };
 
 async function boot(): Promise<void> {
   let engineFailure: unknown = null;
