@@ -13,7 +13,8 @@ export const WIDTH_PRESETS: readonly { label: string; w: number }[] = [
 
 /** The width of the preset within 0.05 in of `inches`, as text ("11.5"), or "". */
 export function presetMatch(inches: number): string {
-  const p = WIDTH_PRESETS.find((p) => Math.abs(p.w - inches) <= 0.05);
+  // The slack keeps 9.05 within reach of 9 despite binary fractions.
+  const p = WIDTH_PRESETS.find((p) => Math.abs(p.w - inches) <= 0.05 + 1e-9);
   return p ? String(p.w) : "";
 }
 
