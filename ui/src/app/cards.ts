@@ -1,7 +1,8 @@
 // One design card of the grid, as markup: thumbnail, name, sizes, warnings,
 // the print width control, the Gap Filler marks and the add row. Drawing
 // only reads state; the grid (designs.ts) puts cards in place.
-import { artWidthPx, designProblem, dpiLevel, dpiOf, infoOf, printSize, type DesignFacts } from "./facts-port";
+import { artWidthPx, designProblem, dpiLevel, dpiOf, printSize } from "./design-checks";
+import { infoOf, type DesignFacts } from "./facts";
 import { html, raw, type Markup } from "./html";
 import { customerColor } from "./marks";
 import { stemOf } from "./names";

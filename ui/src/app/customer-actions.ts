@@ -4,7 +4,7 @@
 import { customerListHandlers, loadCustomers, renderCustomers, sortCustomers } from "./customers";
 import { pickCustomer, renderDesigns, renderDesignsHead } from "./designs";
 import { ask, closeModal, confirmBox, modal } from "./dialogs";
-import { dropThumbs } from "./facts-port";
+import { dropThumbs } from "./thumbs";
 import type { Handlers } from "./handlers";
 import { html, raw } from "./html";
 import { compareCustomers, freeFolderName, isCustomerFolder, unnumbered } from "./names";

@@ -5,7 +5,9 @@
 import { designCardHtml, customKey, customWidth } from "./cards";
 import { renderCustomers } from "./customers";
 import { ask, confirmBox } from "./dialogs";
-import { artWidthPx, dropThumb, ensureInfos, infoOf, loadMeta, markMeta, readMetaFile, saveMeta, thumbOf } from "./facts-port";
+import { artWidthPx } from "./design-checks";
+import { ensureInfos, infoOf, loadMeta, markMeta, readMetaFile, saveMeta } from "./facts";
+import { dropThumb, thumbOf } from "./thumbs";
 import type { Handlers } from "./handlers";
 import { html, raw, setHtml } from "./html";
 import { importPngs } from "./imports";
@@ -61,10 +63,12 @@ export async function pickCustomer(name: string): Promise<void> {
   if (stale()) return;
   renderDesigns();
   factsPass = (async () => {
-    const changed = await ensureInfos(name, designs, (e, rewritten) => rewritten && !stale() && renderDesignCard(e.file), stale);
-    if (stale() || !changed) return;
-    await saveMeta(name).catch(fail);
-    renderSheet();
+    const pass = await ensureInfos(name, designs, {
+      onFacts: (e, _facts, replaced) => replaced && renderDesignCard(e.file),
+      stillCurrent: () => !stale(),
+    });
+    if (pass.saveError !== undefined) fail(pass.saveError);
+    if (pass.changed && !pass.stopped) renderSheet();
   })().catch(fail);
 }
 

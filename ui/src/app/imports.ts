@@ -3,7 +3,7 @@
 // in the folder in any letter case gets the next free number, and the copy
 // itself refuses an existing target (another computer may have made it).
 import { pickCustomer } from "./designs";
-import { pngHeader } from "./facts-port";
+import { pngHeader } from "../design/png-header";
 import { numberedName } from "./names";
 import { S } from "./state";
 import { toast } from "./toast";
