@@ -216,6 +216,7 @@ describe("customers", () => {
 
     await newCustomer(page, "Acme");
     await page.click("[data-act=showArchived]");
+    await page.waitForSelector("#modal .arow");
     expect(await page.$$eval("#modal .arow b", (els) => els.map((e) => e.textContent))).toEqual(["Acme", "Acme (2)", "Acme (3)"]);
     await page.click("#modal [data-act=restoreCustomer][data-name='Acme (3)']");
     await says(page, "Restored Acme (2).");
