@@ -92,18 +92,7 @@ describe("loaded thumbnails", () => {
 });
 
 describe("inspecting designs in the demo", () => {
-  // The engine worker answers this until engine.wasm has its inspection call.
-  const NOT_BUILT = "This build of the sheet engine cannot inspect designs.";
-  async function inspectable(): Promise<boolean> {
-    const probe = await page.evaluate(async (png) => {
-      await Backend.writeBytes("/probe.png", new Uint8Array(png));
-      return Backend.inspectDesign("/probe.png", null);
-    }, boxed(4, 4, { x: 0, y: 0, w: 4, h: 4 }));
-    return probe.error !== NOT_BUILT;
-  }
-
-  it("reads a design through the worker, writes its thumbnail and saves the facts", async (ctx) => {
-    if (!(await inspectable())) ctx.skip();
+  it("reads a design through the worker, writes its thumbnail and saves the facts", async () => {
     const out = await page.evaluate(
       async ([dir, small, big]) => {
         const { facts } = KorvuApp;

@@ -10,7 +10,7 @@ import { artWidthPx, designProblem, dpiLevel, dpiOf, printSize } from "../src/ap
 import { S } from "../src/app/state";
 import { defaultSettings } from "../src/settings/defaults";
 import { loadApi, makePng, solid } from "./engine-support";
-import { boxedPng, engineInspect, nodeThumb, physUnitZero, quietShell, TRANSPARENT } from "./facts-support";
+import { boxedPng, nodeThumb, physUnitZero, quietShell, TRANSPARENT } from "./facts-support";
 
 const LIB = "/Demo Library";
 const DIR = `${LIB}/Customers/Acme`;
@@ -28,9 +28,8 @@ beforeAll(async () => {
 
 beforeEach(() => {
   inspected = [];
-  const inspect = engineInspect(E);
   inspector = {
-    inspect: (bytes, name) => (inspected.push(name), inspect(bytes, name)),
+    inspect: (bytes, name) => (inspected.push(name), E.inspect(bytes, name)),
     makeThumb: nodeThumb(E),
   };
   globalThis.Backend = memoryBackend(quietShell(), inspector);

@@ -1,10 +1,9 @@
 // The demo's design inspection under Node: the in-memory storage with
-// engine.wasm, and a thumbnail maker that stands in for the page's image
+// engine.wasm's inspect, and a thumbnail maker that stands in for the page's image
 // decoder and drawing surface (which Node lacks). The page's own thumbnail
 // maker is tested in the browser (e2e/design-facts.test.ts).
 import { crc32, deflateSync, inflateSync } from "node:zlib";
 import type { DemoInspector, MemoryShell } from "../src/backend/memory";
-import type { EngineInspection } from "../src/backend/types";
 import type { DureRizeveApi } from "../src/engine/api";
 import { approxTrim, thumbSize, type Thumb } from "../src/design/thumbnail";
 import { pngHeader } from "../src/design/png-header";
@@ -12,45 +11,6 @@ import { INSPECT_MAX_PX } from "../src/app/facts";
 import { chunk, makePng } from "./engine-support";
 
 export const TRANSPARENT = "It is completely transparent — there is nothing to print";
-
-type EngineInspect = (bytes: Uint8Array, name: string) => EngineInspection | Promise<EngineInspection>;
-
-/** Whether this engine.wasm has its own design inspection. */
-export const hasInspect = (E: DureRizeveApi): boolean => typeof (E as { inspect?: unknown }).inspect === "function";
-
-/**
- * The engine's inspection: its own call when engine.wasm has one, else the
- * same steps through its published members (header, profile, and for
- * designs up to INSPECT_MAX_PX a decode with trim box and alpha figures).
- */
-export function engineInspect(E: DureRizeveApi): DemoInspector["inspect"] {
-  if (hasInspect(E)) {
-    const own = (E as unknown as { inspect: EngineInspect }).inspect;
-    return async (bytes, name) => own(bytes, name);
-  }
-  return async (bytes, name) => {
-    let head;
-    try {
-      head = pngHeader(bytes);
-    } catch (e) {
-      return { error: (e as Error).message };
-    }
-    const out: EngineInspection = { w: head.w, h: head.h, dpi: head.dpi, depth: head.depth, profile: await E.profile(head) };
-    if (head.w * head.h > INSPECT_MAX_PX) return out;
-    try {
-      const img = await E.decode(bytes, name);
-      const box = E.trimBox(img);
-      if (box) {
-        const stats = E.alphaStats(img);
-        Object.assign(out, { trim: box, halo: stats.haloRisk, softPct: stats.softPct });
-      } else out.error = TRANSPARENT;
-      out.exact = true;
-    } catch (e) {
-      out.error = (e as Error).message;
-    }
-    return out;
-  };
-}
 
 /**
  * A thumbnail by nearest-neighbour sampling, with the page's size and box
