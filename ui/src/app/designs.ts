@@ -90,7 +90,16 @@ export function renderDesignsHead(): void {
 }
 
 const cards = (): HTMLElement[] => [...(el("designGrid")?.querySelectorAll<HTMLElement>(":scope > .dcard") ?? [])];
-const cardOf = (file: string): HTMLElement | undefined => cards().find((c) => c.dataset.file === file);
+// Cards by file name, rebuilt when the grid is drawn: thumbnails arriving for
+// hundreds of cards must not each search the grid.
+let cardIndex = new Map<string, HTMLElement>();
+function cardOf(file: string): HTMLElement | undefined {
+  const card = cardIndex.get(file);
+  if (card?.isConnected) return card;
+  const found = cards().find((c) => c.dataset.file === file);
+  if (found) cardIndex.set(file, found);
+  return found;
+}
 const typedQty = (card: Element): string | null => card.querySelector<HTMLInputElement>(".qty")?.value ?? null;
 function putQty(card: Element, qty: string | null | undefined): void {
   const field = card.querySelector<HTMLInputElement>(".qty");
@@ -116,7 +125,8 @@ export function renderDesigns(): void {
       ? html`${S.designs.map(designCardHtml)}`
       : html`<div class="empty">No designs yet.<br>Click <b>+ Add PNG designs</b>, or drop PNG files here.</div>`,
   );
-  for (const card of cards()) putQty(card, typed.get(card.dataset.file ?? ""));
+  cardIndex = new Map(cards().map((c) => [c.dataset.file ?? "", c]));
+  for (const card of cardIndex.values()) putQty(card, typed.get(card.dataset.file ?? ""));
   for (const e of S.designs) loadCardThumb(e.file);
 }
 
@@ -131,6 +141,7 @@ export function renderDesignCard(file: string): void {
   const card = box.firstElementChild;
   if (!card) return;
   old.replaceWith(card);
+  cardIndex.set(file, card as HTMLElement);
   putQty(card, q);
   loadCardThumb(file);
 }
