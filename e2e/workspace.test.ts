@@ -121,7 +121,7 @@ describe("layout keys 1 to 4", () => {
     await page.evaluate(() => (document.activeElement as HTMLElement).blur());
 
     for (const chord of ["Control+4", "Alt+4", "Meta+4"]) await page.keyboard.press(chord);
-    await page.evaluate(() => void KorvuApp.confirmBox("Sure?", "Really?"));
+    await page.evaluate(() => void KorvuApp.confirmBox("Sure?", KorvuApp.html`Really?`));
     await page.keyboard.press("1");
     await page.keyboard.press("Escape");
     await page.waitForSelector("#modalBack", { state: "hidden" });
@@ -141,7 +141,7 @@ describe("question dialogs", () => {
     });
   const confirm = (page: Page) =>
     page.evaluate(() => {
-      (globalThis as { answer?: Promise<unknown> }).answer = KorvuApp.confirmBox("Delete?", "Delete <b>Acme &amp; Co</b>?<br>This can't be undone.", "Delete");
+      (globalThis as { answer?: Promise<unknown> }).answer = KorvuApp.confirmBox("Delete?", KorvuApp.html`Delete <b>${"Acme & Co"}</b>?<br>This can't be undone.`, "Delete");
     });
   const answer = (page: Page) => page.evaluate(() => (globalThis as { answer?: Promise<unknown> }).answer);
 
@@ -203,7 +203,7 @@ describe("question dialogs", () => {
     const page = await open();
     await confirm(page);
     const first = page.evaluate(() => (globalThis as { answer?: Promise<unknown> }).answer);
-    await page.evaluate(() => KorvuApp.modal("<h2>Other</h2>"));
+    await page.evaluate(() => KorvuApp.modal(KorvuApp.raw("<h2>Other</h2>")));
     expect(await first).toBeNull();
     expect(await page.textContent("#modal h2")).toBe("Other");
     await page.keyboard.press("Escape");
@@ -248,7 +248,7 @@ describe("wiring", () => {
     await page.close();
   });
 
-  it("ignores clicks on disabled action elements and shows placeholders' messages", async () => {
+  it("ignores clicks on disabled action elements, shows placeholders' messages and reports unwired names", async () => {
     const page = await open();
     await page.evaluate(() => {
       document.getElementById("sheetBody")!.insertAdjacentHTML(
@@ -259,8 +259,11 @@ describe("wiring", () => {
     await page.click("#inner");
     await page.waitForTimeout(50);
     expect(await root(page)).toEqual(["dark", "dark"]);
-    await page.click("[data-act=newCustomer]");
-    await expect.poll(() => page.textContent("#toast")).toBe("New customer isn't available in this build yet.");
+    await page.click(".top-right > .btn[data-act=settings]");
+    await expect.poll(() => page.textContent("#toast")).toBe("Settings isn't available in this build yet.");
+    await page.evaluate(() => document.getElementById("sheetBody")!.insertAdjacentHTML("beforeend", `<button id="typo" data-act="renameCustmer">x</button>`));
+    await page.click("#typo");
+    await expect.poll(() => page.textContent("#toast.err")).toBe('No click handler is wired for "renameCustmer"');
     await page.close();
   });
 });

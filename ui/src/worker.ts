@@ -1,5 +1,5 @@
 // The engine's Web Worker: its own instance of engine.wasm for the heavy
-// operations (decode, profile, build), so the window never freezes. Requests
+// operations (decode, profile, inspect, build), so the window never freezes. Requests
 // and replies are described in ui/src/engine/worker-client.ts.
 import { instantiateEngine } from "./engine/module";
 import { makeApi } from "./engine/api";
@@ -21,6 +21,7 @@ scope.onmessage = async (event: MessageEvent<WorkerRequest>) => {
     let result: unknown;
     if (op === "decode") result = await api.decode(args[0] as Uint8Array, args[1] as string);
     else if (op === "profile") result = await api.profile(args[0] as ProfileSource);
+    else if (op === "inspect") result = await api.inspect(args[0] as Uint8Array, args[1] as string);
     else if (op === "build") {
       const options = { ...(args[1] as BuildOptions), onStep: (step: string) => post({ id, step }) };
       result = await api.build(args[0] as DesignInput[], options);

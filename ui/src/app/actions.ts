@@ -1,22 +1,16 @@
-// The four handler tables of the workspace wiring. Handlers of features that
+// The spine's handlers and the layout mode switch. Handlers of features that
 // are not built yet say so in the message line instead of doing nothing.
 import type { LayoutMode } from "../settings/defaults";
 import { askCancel, askOk, closeModal, confirmOk } from "./dialogs";
 import { modeTurns } from "./layouts";
 import { toggleChecker, toggleTheme } from "./look";
-import { renderCustomers, renderDesigns, renderSheet } from "./panels";
+import { renderDesigns } from "./designs";
+import type { Handler, Handlers } from "./handlers";
+import { renderSheet } from "./panels";
 import { S, type View } from "./state";
 import { saveSettings, saveSheetSoon } from "./store";
 import { fail, toast } from "./toast";
-import { customersDir, libraryDir } from "./util";
 import { setView } from "./views";
-
-export type Handler = (el: HTMLElement, ev: Event) => unknown;
-
-const later =
-  (what: string): Handler =>
-  () =>
-    toast(`${what} isn't available in this build yet.`);
 
 /** The layout mode buttons and the keys 1 to 4. */
 export function setLayoutMode(mode: LayoutMode): void {
@@ -29,76 +23,57 @@ export function setLayoutMode(mode: LayoutMode): void {
   if (S.current) renderDesigns();
 }
 
-async function revealLibrary(): Promise<void> {
-  const B = globalThis.Backend;
-  await B.makeDir(customersDir());
-  await B.open(libraryDir());
-}
+const later =
+  (what: string): Handler =>
+  () =>
+    toast(`${what} isn't available in this build yet.`);
 
-export const CLICK: Record<string, Handler> = {
-  view: (el) => setView(el.dataset.view as View),
-  settings: later("Settings"),
-  closeModal: () => closeModal(),
-  askCancel: () => askCancel(),
-  confirmOk: () => confirmOk(),
-  newCustomer: later("New customer"),
-  renameCustomer: later("Renaming a customer"),
-  pickCustomer: later("Opening a customer"),
-  revealLibrary,
-  revealCustomer: later("Opening the customer's folder"),
-  revealOrders: later("Opening the Order Sheets folder"),
-  addPngs: later("Adding PNG designs"),
-  openDesign: later("Opening a design"),
-  toggleFiller: later("Gap Filler marks"),
-  filterLetter: later("The letter filter"),
-  addToSheet: later("Adding to the sheet"),
-  removeItem: later("Taking items off the sheet"),
-  clearSheet: later("Clearing the sheet"),
-  createSheet: later("Creating order sheets"),
-  clearAfter: later("Clearing made copies"),
-  openSheet: later("Opening order sheets"),
-  revealSheet: later("Showing order sheets"),
-  renameDesign: later("Renaming a design"),
-  deleteDesign: later("Deleting a design"),
-  archiveCustomer: later("Archiving a customer"),
-  deleteCustomer: later("Deleting a customer"),
-  showArchived: later("Archived customers"),
-  restoreCustomer: later("Restoring a customer"),
-  toggleTheme: () => toggleTheme(),
-  toggleChecker: () => toggleChecker(),
-  hotSheet: later("Sending to the hot folder"),
-  reorderSheet: later("Reordering"),
-  pickLibrary: later("Choosing the library folder"),
-  pickHot: later("Choosing the hot folder"),
-  clearHot: later("Clearing the hot folder"),
-  toggleFill: later("Gap filling"),
-  layoutMode: (el) => setLayoutMode(el.dataset.mode as LayoutMode),
-};
-
-export const CHANGE: Record<string, Handler> = {
-  setWidth: later("Print widths"),
-  widthPreset: later("Print width presets"),
-  fillerShop: later("Shop-wide Gap Fillers"),
-  itemQty: later("Changing quantities"),
-  lengthPick: later("Sheet lengths"),
-  optTrim: later("Trimming"),
-  filmCost: later("Film cost"),
-  fillerMax: later("Max fillers"),
-  widthPick: later("Custom sheet widths"),
-};
-
-export const INPUT: Record<string, Handler> = {
-  searchCustomers(el) {
-    S.filter = (el as HTMLInputElement).value;
-    renderCustomers();
+/**
+ * The spine's own handlers (views, dialogs, look, layout keys) and the
+ * placeholders of features still to come. Customers and designs bring their
+ * own tables (customers.ts, designs.ts); wire.ts merges them all.
+ */
+export const spineHandlers: Handlers = {
+  click: {
+    view: (el) => setView(el.dataset.view as View),
+    settings: later("Settings"),
+    closeModal: () => closeModal(),
+    askCancel: () => askCancel(),
+    confirmOk: () => confirmOk(),
+    revealOrders: later("Opening the Order Sheets folder"),
+    addToSheet: later("Adding to the sheet"),
+    removeItem: later("Taking items off the sheet"),
+    clearSheet: later("Clearing the sheet"),
+    createSheet: later("Creating order sheets"),
+    clearAfter: later("Clearing made copies"),
+    openSheet: later("Opening order sheets"),
+    revealSheet: later("Showing order sheets"),
+    toggleTheme: () => toggleTheme(),
+    toggleChecker: () => toggleChecker(),
+    hotSheet: later("Sending to the hot folder"),
+    reorderSheet: later("Reordering"),
+    pickLibrary: later("Choosing the library folder"),
+    pickHot: later("Choosing the hot folder"),
+    clearHot: later("Clearing the hot folder"),
+    toggleFill: later("Gap filling"),
+    layoutMode: (el) => setLayoutMode(el.dataset.mode as LayoutMode),
   },
-  sheetName(el) {
-    S.sheet.name = (el as HTMLInputElement).value;
-    saveSheetSoon();
+  change: {
+    itemQty: later("Changing quantities"),
+    lengthPick: later("Sheet lengths"),
+    optTrim: later("Trimming"),
+    filmCost: later("Film cost"),
+    fillerMax: later("Max fillers"),
+    widthPick: later("Custom sheet widths"),
   },
-};
-
-export const SUBMIT: Record<string, Handler> = {
-  askOk: () => askOk(),
-  saveSettings: later("Saving settings"),
+  input: {
+    sheetName(el) {
+      S.sheet.name = (el as HTMLInputElement).value;
+      saveSheetSoon();
+    },
+  },
+  submit: {
+    askOk: () => askOk(),
+    saveSettings: later("Saving settings"),
+  },
 };

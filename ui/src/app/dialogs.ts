@@ -1,7 +1,7 @@
 // The dialog layer: one dialog at a time, and at most one question waiting
 // for its answer. Question dialogs close only through an answer, so every
 // caller that awaits `ask` or `confirmBox` is answered.
-import { esc } from "./util";
+import { html, Markup, setHtml } from "./html";
 
 let pending: ((answer: string | true | null) => void) | null = null;
 
@@ -14,12 +14,12 @@ function answer(value: string | true | null): void {
   give?.(value);
 }
 
-export function modal(html: string, wide = false): void {
+export function modal(content: Markup, wide = false): void {
   // A dialog that replaces a waiting question answers it with none first.
   if (pending) answer(null);
   const box = el("modal");
   box.className = wide ? "modal wide" : "modal";
-  box.innerHTML = html;
+  setHtml(box, content);
   el("modalBack").hidden = false;
   const field = box.querySelector<HTMLInputElement>("[autofocus], input[type='text'], input:not([type])");
   if (field) {
@@ -36,28 +36,28 @@ export function closeModal(): void {
 
 /** The typed text, or null when cancelled. */
 export function ask(title: string, label: string, value?: string, okText?: string, hint?: string): Promise<string | null> {
-  modal(`<h2 class="modal-title">${esc(title)}</h2>
+  modal(html`<h2 class="modal-title">${title}</h2>
 <form class="form" data-submit="askOk" autocomplete="off">
-  <label class="field"><span>${esc(label)}</span><input id="askField" type="text" value="${esc(value ?? "")}" spellcheck="false"></label>
-  ${hint ? `<p class="hint">${esc(hint)}</p>` : ""}
+  <label class="field"><span>${label}</span><input id="askField" type="text" value="${value ?? ""}" spellcheck="false"></label>
+  ${hint && html`<p class="hint">${hint}</p>`}
   <div class="modal-foot">
     <button type="button" class="btn ghost" data-act="askCancel">Cancel</button>
-    <button type="submit" class="btn main">${esc(okText || "OK")}</button>
+    <button type="submit" class="btn main">${okText || "OK"}</button>
   </div>
 </form>`);
   return new Promise((resolve) => (pending = resolve as (a: string | true | null) => void));
 }
 
 /**
- * true, or null when cancelled. `html` is markup the caller built: it may
- * hold <b> runs and <br> breaks, and every name in it must already be escaped.
+ * true, or null when cancelled. `text` is markup the caller built with `html`:
+ * it may hold <b> runs and <br> breaks around the escaped names.
  */
-export function confirmBox(title: string, html: string, okText?: string): Promise<true | null> {
-  modal(`<h2 class="modal-title">${esc(title)}</h2>
-<div class="modal-text">${html}</div>
+export function confirmBox(title: string, text: Markup, okText?: string): Promise<true | null> {
+  modal(html`<h2 class="modal-title">${title}</h2>
+<div class="modal-text">${text}</div>
 <div class="modal-foot">
   <button type="button" class="btn ghost" data-act="askCancel">Cancel</button>
-  <button type="button" class="btn main" data-act="confirmOk">${esc(okText || "OK")}</button>
+  <button type="button" class="btn main" data-act="confirmOk">${okText || "OK"}</button>
 </div>`);
   return new Promise((resolve) => (pending = resolve as (a: string | true | null) => void));
 }

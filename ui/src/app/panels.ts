@@ -1,7 +1,6 @@
-// The columns' drawing in their empty states. The customer list, the design
-// grid, the sheet panel and the order sheets history fill these same
-// containers once they are built; until then each shows what an empty
-// library shows.
+// The sheet column and the order sheets history in their empty states, and
+// the size chip. The sheet panel and the history fill these same containers
+// once they are built; until then each shows what an empty library shows.
 import { LAYOUTS } from "./layouts";
 import { S } from "./state";
 import { esc, inch } from "./util";
@@ -17,28 +16,6 @@ export function lengthLabel(st: Settings): string {
 export function renderSizeChip(): void {
   const chip = el("sizeChip");
   if (chip) chip.textContent = "Sheet: " + lengthLabel(settings());
-}
-
-const LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-export function renderCustomers(): void {
-  const strip = el("letterStrip");
-  if (strip) {
-    strip.innerHTML =
-      `<button type="button" class="az all on" data-act="filterLetter" data-letter="">All</button>` +
-      [...LETTERS].map((l) => `<button type="button" class="az dim" data-act="filterLetter" data-letter="${l}" disabled>${l}</button>`).join("");
-  }
-  const count = el("customerCount");
-  if (count) count.textContent = "";
-  const list = el("customerList");
-  if (list) list.innerHTML = `<div class="empty">No customers yet.<br>Click <b>+ New</b> to make the first folder.</div>`;
-}
-
-export function renderDesigns(): void {
-  const head = el("designsHead");
-  if (head) head.innerHTML = `<div class="lib-title"><h2>Design Library</h2></div>`;
-  const grid = el("designGrid");
-  if (grid) grid.innerHTML = `<div class="empty">Pick a customer on the left, or make a new one.</div>`;
 }
 
 function modeBarHtml(st: Settings): string {

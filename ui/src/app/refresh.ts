@@ -1,5 +1,7 @@
 // Re-reading the disk when the window comes back to the front, so files
 // added in the file manager or on another computer show up.
+import { refreshOpenCustomer } from "./designs";
+import { modalOpen } from "./dialogs";
 import { renderSheet } from "./panels";
 import { S } from "./state";
 
@@ -7,7 +9,9 @@ export async function refreshFromDisk(): Promise<void> {
   // A sheet being made must not see the designs change under it, and
   // nothing is known before settings are loaded.
   if (S.building || !S.settings) return;
-  // The open customer's re-read joins here with the customers' screen; until
-  // then only the sheet panel can have gone stale.
+  if (S.current !== null && S.view === "designs" && !S.metaDirty[S.current]?.size) {
+    await refreshOpenCustomer(modalOpen);
+    return;
+  }
   if (S.sheet.items.length) renderSheet();
 }

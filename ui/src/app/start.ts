@@ -1,14 +1,12 @@
 // Start-up: look, wiring, settings, library folders, then the columns.
 import { applyLook } from "./look";
-import { renderCustomers, renderDesigns, renderSheet, renderSizeChip } from "./panels";
+import { loadCustomers } from "./customers";
+import { renderDesigns, renderDesignsHead } from "./designs";
+import { renderSheet, renderSizeChip } from "./panels";
 import { loadSettings } from "./store";
 import { fail, toast } from "./toast";
 import { customersDir, ordersDir } from "./util";
 import { wire } from "./wire";
-
-async function loadCustomers(): Promise<void> {
-  renderCustomers();
-}
 
 export async function start(): Promise<void> {
   applyLook();
@@ -20,6 +18,7 @@ export async function start(): Promise<void> {
     const B = globalThis.Backend;
     await B.makeDir(customersDir());
     await B.makeDir(ordersDir());
+    renderDesignsHead();
     renderDesigns();
     await loadCustomers();
     renderSheet();

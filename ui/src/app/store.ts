@@ -2,6 +2,7 @@
 // (written at once on every change) and current-sheet.json (written 400 ms
 // after the last change, or at once when the window goes away).
 import { settleSettings, settingsJson } from "../settings/defaults";
+import { isRecord } from "./json";
 import { emptySheet, S, type SheetItem, type SheetRecord } from "./state";
 import { fail } from "./toast";
 import { join } from "./util";
@@ -17,7 +18,6 @@ async function readJson(path: string): Promise<unknown> {
   }
 }
 
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 /**
  * The saved sheet, laid over an empty one. Items of the wrong shape are

@@ -1,14 +1,34 @@
 // The workspace wiring: the one place where user input enters the interface.
 // One listener per event type at the root dispatches the data-act,
-// data-change, data-input and data-submit names through the handler tables.
-import { CHANGE, CLICK, INPUT, SUBMIT, setLayoutMode, type Handler } from "./actions";
+// data-change, data-input and data-submit names through the handler tables,
+// which each feature module brings and this file only merges.
+import { setLayoutMode, spineHandlers } from "./actions";
+import { customerHandlers } from "./customer-actions";
+import { designHandlers } from "./designs";
 import { askCancel, modalOpen } from "./dialogs";
-import { importPngs } from "./drops";
+import { mergeHandlers, type Handler, type Handlers, type Kind } from "./handlers";
+import { importPngs } from "./imports";
 import { LAYOUTS } from "./layouts";
 import { refreshFromDisk } from "./refresh";
 import { S } from "./state";
 import { saveSheetNow, sheetSavePending } from "./store";
 import { fail } from "./toast";
+
+/** Every feature's handlers; merging throws on a name defined twice. */
+export const FEATURES: readonly Handlers[] = [spineHandlers, customerHandlers, designHandlers];
+let tables: Required<Handlers> = { click: {}, change: {}, input: {}, submit: {} };
+
+/**
+ * The handler of a named action. A name no module defines is a fault in the
+ * markup: it is reported, not ignored, so a dead button cannot go unnoticed.
+ */
+function handlerOf(kind: Kind, el: HTMLElement, name: string | undefined): Handler | null {
+  const h = tables[kind][name ?? ""];
+  if (h) return h;
+  fail(new Error(`No ${kind} handler is wired for "${name ?? ""}"`));
+  console.error("unwired element", el);
+  return null;
+}
 
 /** Runs a handler after the event's delivery; any failure, now or later, ends in `fail`. */
 function later(h: Handler, el: HTMLElement, ev: Event): void {
@@ -53,7 +73,7 @@ function onClick(ev: MouseEvent): void {
   if (details instanceof HTMLDetailsElement && details.classList.contains("more")) rememberStatsDetails(!details.open);
   const el = closestWith(ev, "data-act");
   if (!el || isDisabled(el)) return;
-  const h = CLICK[el.dataset.act ?? ""];
+  const h = handlerOf("click", el, el.dataset.act);
   if (h) later(h, el, ev);
 }
 
@@ -79,15 +99,16 @@ function setDropping(on: boolean): void {
 
 /** Installs every listener; run once by start-up. */
 export function wire(): void {
+  tables = mergeHandlers(FEATURES);
   document.addEventListener("click", onClick);
   document.addEventListener("change", (ev) => {
     const el = closestWith(ev, "data-change");
-    const h = el && CHANGE[el.dataset.change ?? ""];
+    const h = el && handlerOf("change", el, el.dataset.change);
     if (el && h) later(h, el, ev);
   });
   document.addEventListener("input", (ev) => {
     const el = closestWith(ev, "data-input");
-    const h = el && INPUT[el.dataset.input ?? ""];
+    const h = el && handlerOf("input", el, el.dataset.input);
     if (!el || !h) return;
     try {
       Promise.resolve(h(el, ev)).catch(fail);
@@ -99,7 +120,7 @@ export function wire(): void {
     const el = closestWith(ev, "data-submit");
     if (!el) return;
     ev.preventDefault();
-    const h = SUBMIT[el.dataset.submit ?? ""];
+    const h = handlerOf("submit", el, el.dataset.submit);
     if (h) later(h, el, ev);
   });
   document.addEventListener("keydown", onKey);
