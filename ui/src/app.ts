@@ -5,6 +5,12 @@ import { start } from "./app/start";
 import { S } from "./app/state";
 import { fail, toast } from "./app/toast";
 import { setView } from "./app/views";
+import { ensureInfo, ensureInfos, infoOf, loadMeta, readMetaFile, saveMeta } from "./app/facts";
+import { designProblem, dpiLevel, printSize } from "./app/design-checks";
+import { dropThumbs, makeThumb, thumbOf } from "./app/thumbs";
+
+// The design facts as the tests drive them.
+const facts = { ensureInfo, ensureInfos, infoOf, loadMeta, readMetaFile, saveMeta, designProblem, dpiLevel, printSize, thumbOf, dropThumbs, makeThumb };
 
 declare global {
   // eslint-disable-next-line no-var
@@ -16,12 +22,13 @@ declare global {
     closeModal: typeof closeModal;
     setView: typeof setView;
     toast: typeof toast;
+    facts: typeof facts;
   };
 }
 
 // A handle for the browser tests and for looking at the state from the
 // developer tools; nothing in the app reaches its parts through it.
-globalThis.KorvuApp = { S, ask, confirmBox, modal, closeModal, setView, toast };
+globalThis.KorvuApp = { S, ask, confirmBox, modal, closeModal, setView, toast, facts };
 
 async function boot(): Promise<void> {
   let engineFailure: unknown = null;

@@ -1,6 +1,6 @@
 // The first script of the page: loads engine.wasm and publishes DureRizeve.
 // The app waits on DureRizeveReady before it starts. Planning members run on
-// this thread's instance; decode, profile and build go to the engine worker.
+// this thread's instance; decode, profile, inspect and build go to the engine worker.
 import { instantiateEngine } from "./engine/module";
 import { makeApi, type DureRizeveApi } from "./engine/api";
 import { workerMembers } from "./engine/worker-client";

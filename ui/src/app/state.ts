@@ -2,6 +2,8 @@
 // fields (named beside each) and then redraw; drawing only reads.
 import type { AppPaths } from "../backend/types";
 import type { Settings } from "../settings/defaults";
+import type { FactsFile } from "./facts";
+import type { LoadedThumb } from "./thumbs";
 
 export interface SheetItem {
   customer: string;
@@ -27,9 +29,9 @@ export interface State {
   letter: string; // customers
   current: string | null; // customers, designs
   designs: DesignEntry[]; // designs
-  meta: Record<string, { files: Record<string, unknown> }>; // design facts
-  metaDirty: Record<string, Set<string>>; // design facts
-  thumbs: Map<string, { url: string; img: HTMLImageElement }>; // design facts
+  meta: Record<string, FactsFile>; // design facts: customer → its facts file as known here
+  metaDirty: Record<string, Set<string>>; // design facts: customer → files changed here, unsaved
+  thumbs: Map<string, LoadedThumb>; // design facts: design key → loaded thumbnail
   sheet: SheetRecord; // sheet contents
   view: View; // workspace wiring
   building: boolean; // sheet creation

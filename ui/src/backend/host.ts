@@ -2,7 +2,7 @@
 // desktop shell (POST korvu://localhost/ipc/<command> through its bridge
 // object). A failure arrives as the host's one text and passes through as
 // the message of the operation's error.
-import type { AppPaths, Backend, DirEntry, WindowHandlers } from "./types";
+import type { AppPaths, Backend, DirEntry, InspectedFacts, WindowHandlers } from "./types";
 import { percentPath } from "./text";
 import { dispatchHostEvent, onHostEvent, type KorvuHost } from "./shell";
 
@@ -57,6 +57,9 @@ export function hostBackend(host: KorvuHost): Backend {
     remove: (path, library) => done(call("delete_path", { path, library })),
     open: (path) => done(call("open_path", { path })),
     reveal: (path) => done(call("reveal_path", { path })),
+    // The host reads the file and writes the thumbnail itself (making
+    // ".thumbs"); a design it can't use still answers, with `error`.
+    inspectDesign: (path, thumb) => call<InspectedFacts>("inspect_design", { path, thumb }),
     pickFolder: async (title, start) => (await call<string | null>("pick_folder", { title, start: start || null })) || null,
     pickPngs: async () => asList(await call("pick_pngs")),
     onDrop(onFiles, onHover) {

@@ -1,7 +1,8 @@
 // The in-memory storage variant: a small file tree that lives as long as the
 // page, so the interface runs in an ordinary browser without the host.
-import type { AppPaths, Backend, DirEntry, WindowHandlers } from "./types";
+import type { AppPaths, Backend, DirEntry, EngineInspection, InspectedFacts, WindowHandlers } from "./types";
 import { utf8Bytes, utf8Text } from "./text";
+import { makeThumb, type Thumb } from "../design/thumbnail";
 
 interface Stored {
   bytes: Uint8Array;
@@ -23,7 +24,17 @@ export interface MemoryShell {
   listenWindow(h: WindowHandlers): void;
 }
 
-export function memoryBackend(shell: MemoryShell = browserShell()): Backend {
+/** How the demo inspects a design: the engine, then the page's own thumbnail. */
+export interface DemoInspector {
+  /** The engine's inspection of one file's bytes (in its Web Worker). */
+  inspect(bytes: Uint8Array, name: string): Promise<EngineInspection>;
+  /** A thumbnail drawn with the page's image decoder. */
+  makeThumb(bytes: Uint8Array): Promise<Thumb>;
+}
+
+const message = (e: unknown): string => (e instanceof Error ? e.message : String(e));
+
+export function memoryBackend(shell: MemoryShell = browserShell(), inspector: DemoInspector = pageInspector()): Backend {
   const files = new Map<string, Stored>();
   // Insertion order is the order folders were made: listings follow it.
   const folders = new Set<string>(["/Demo Library"]);
@@ -78,8 +89,11 @@ export function memoryBackend(shell: MemoryShell = browserShell()): Backend {
     async exists(path) {
       return has(path);
     },
+    // Every read hands out a copy: a caller may change its bytes or hand
+    // their buffer to a worker (which detaches it), and the stored file must
+    // stay as it was.
     async readBytes(path) {
-      return read(path).bytes;
+      return read(path).bytes.slice();
     },
     async readHead(path, len) {
       return read(path).bytes.slice(0, Math.max(0, len));
@@ -126,6 +140,31 @@ export function memoryBackend(shell: MemoryShell = browserShell()): Backend {
     async reveal(path) {
       shell.notice(`In the desktop app this shows ${path} in Finder or File Explorer.`);
     },
+    async inspectDesign(path, thumb) {
+      let bytes: Uint8Array;
+      try {
+        bytes = read(path).bytes.slice();
+      } catch (e) {
+        return { error: message(e) };
+      }
+      let found: InspectedFacts;
+      try {
+        found = await inspector.inspect(bytes, path.slice(path.lastIndexOf("/") + 1));
+      } catch (e) {
+        return { error: message(e) };
+      }
+      // Without a header there is nothing to draw.
+      if (found.w === undefined || thumb === null) return found;
+      try {
+        const t = await inspector.makeThumb(bytes);
+        store(thumb, t.png);
+        // A design too large for the engine to decode here (or one it could
+        // not decode) takes its box from the thumbnail.
+        return { ...found, trim: found.trim === undefined ? t.trim : found.trim, tscale: t.scale };
+      } catch {
+        return { ...found, noThumb: true };
+      }
+    },
     async pickFolder(title) {
       return shell.prompt(`${title} (a folder path in the demo library)`, "/Demo Library");
     },
@@ -138,6 +177,21 @@ export function memoryBackend(shell: MemoryShell = browserShell()): Backend {
     onWindow(h) {
       shell.listenWindow(h);
     },
+  };
+}
+
+// The engine's inspection runs on the worker's instance (ui/src/engine.ts
+// publishes it on DureRizeve with the other heavy members).
+type WithInspect = { inspect?: DemoInspector["inspect"] };
+
+function pageInspector(): DemoInspector {
+  return {
+    inspect(bytes, name) {
+      const inspect = (globalThis.DureRizeve as unknown as WithInspect | undefined)?.inspect;
+      if (!inspect) return Promise.reject(new Error("The sheet engine is not loaded."));
+      return inspect(bytes, name);
+    },
+    makeThumb,
   };
 }
 

@@ -13,6 +13,48 @@ export interface DirEntry {
   modified: number;
 }
 
+/** A box in a design's own pixels. */
+export interface PixelBox {
+  x: number;
+  y: number;
+  w: number;
+  h: number;
+}
+
+/** The colour profile summary the engine reads from a file's header chunks. */
+export interface ProfileFacts {
+  kind: "none" | "srgb" | "icc";
+  space: string;
+  name: string;
+  srgbLike: boolean;
+  key: string;
+}
+
+/**
+ * What inspecting a design finds: the file's own facts, without what only the
+ * library knows (version, listed size and time, marks set in the app). A file
+ * that could not be read or is not a PNG has `error` alone; one that could be
+ * read but not used has its header facts and `error`.
+ */
+export interface InspectedFacts {
+  w?: number;
+  h?: number;
+  dpi?: number | null;
+  depth?: number;
+  profile?: ProfileFacts;
+  /** Exact after a full decode; else the thumbnail's approximation; null when no art shows. */
+  trim?: PixelBox | null;
+  halo?: boolean;
+  softPct?: number;
+  exact?: boolean;
+  tscale?: number;
+  noThumb?: boolean;
+  error?: string;
+}
+
+/** The engine's own answer for one file's bytes: no thumbnail part. */
+export type EngineInspection = Omit<InspectedFacts, "tscale" | "noThumb">;
+
 export interface WindowHandlers {
   focus(): void;
   hide(): void;
@@ -44,10 +86,16 @@ export interface Backend {
   onDrop(onFiles: (paths: string[]) => void, onHover: (on: boolean) => void): void;
   /** The window's focus, hide and close events, from the shell or the browser. */
   onWindow(handlers: WindowHandlers): void;
-  // The two heavy operations (design inspection and the sheet build) join
-  // here as `inspectDesign` and `buildSheet`: natively on the host, in the
-  // engine's Web Worker in the demo. Optional until they exist.
-  inspectDesign?: (...args: never[]) => Promise<unknown>;
+  /**
+   * Reads one design file and answers its facts; when `thumb` is a path, the
+   * thumbnail PNG is written there too (tscale, or noThumb when that failed).
+   * A design that can't be used still answers, with `error`. Natively on the
+   * host (no design bytes cross the bridge); in the demo through the engine's
+   * Web Worker and the page's image decoder.
+   */
+  inspectDesign(path: string, thumb: string | null): Promise<InspectedFacts>;
+  // The sheet build joins here as `buildSheet`: natively on the host, in the
+  // engine's Web Worker in the demo. Optional until it exists.
   buildSheet?: (...args: never[]) => Promise<unknown>;
 }
 

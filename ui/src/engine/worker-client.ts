@@ -1,11 +1,12 @@
-// The page's side of the engine worker: decode, profile and build run in
+// The page's side of the engine worker: decode, profile, inspect and build run in
 // ui/src/worker.ts on the worker's own engine.wasm instance, so a long build
 // never freezes the window. Each call is one request; the worker answers with
 // progress texts (in order) and then the result or the failure text.
 import { profileSource } from "./types";
 import type { BuildOptions, BuildResult, DecodedImage, DesignInput, ProfileSource, ProfileSummary } from "./types";
+import type { EngineInspection } from "../backend/types";
 
-export type WorkerOp = "decode" | "profile" | "build";
+export type WorkerOp = "decode" | "profile" | "inspect" | "build";
 
 export interface WorkerRequest {
   id: number;
@@ -28,6 +29,8 @@ interface Pending {
 export interface WorkerMembers {
   decode(bytes: Uint8Array, name: string): Promise<DecodedImage>;
   profile(source: ProfileSource): Promise<ProfileSummary>;
+  /** A design's facts from its bytes (the bytes are copied, not handed over). */
+  inspect(bytes: Uint8Array, name: string): Promise<EngineInspection>;
   build(designs: DesignInput[], options?: BuildOptions): Promise<BuildResult>;
 }
 
@@ -103,6 +106,7 @@ export function workerMembers(url: string | URL): WorkerMembers {
   return {
     decode: (bytes, name) => run("decode", [bytes, name]),
     profile: (source) => run("profile", [profileSource(source)]),
+    inspect: (bytes, name) => run("inspect", [bytes, name]),
     build: (designs, options = {}) => {
       const { onStep, ...rest } = options;
       if (!options.dropBytes) return run("build", [designs, rest], onStep);
