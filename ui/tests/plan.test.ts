@@ -5,7 +5,8 @@ import { beforeAll, describe, expect, it, vi } from "vitest";
 import { loadApi } from "./engine-support";
 import { context, facts } from "./plan-support";
 import type { DureRizeveApi } from "../src/engine/api";
-import { fillerBandHintIn, fillerWarningsIn, knownFillersIn, planSheetIn, type DesignFacts } from "../src/app/plan";
+import type { DesignFacts } from "../src/app/facts";
+import { fillerBandHintIn, fillerWarningsIn, knownFillersIn, planSheetIn } from "../src/app/plan";
 import { addItem, copiesOf, typedQty } from "../src/app/sheet-items";
 import type { SheetItem } from "../src/app/state";
 

@@ -6,8 +6,9 @@
 //
 // The core takes everything it reads as one context record, so it runs the
 // same under a test as on the page; `planSheet()` and its siblings in
-// plan-live.ts build that record from the state and the engine.
+// sheet-plan.ts build that record from the state and the engine.
 import type { ArrangedSheet, FillerSize, FilmInput, FilmStats, LayoutPiece, Mode, ProfileSummary, Rect } from "../engine/types";
+import type { DesignFacts } from "./facts";
 import type { Settings } from "../settings/defaults";
 import { LAYOUTS, modeTurns } from "./layouts";
 import type { SheetItem } from "./state";
@@ -21,21 +22,6 @@ const RATE_DEFAULT = 1.2;
 
 export const NOT_FOUND = "Not found — was it moved or renamed?";
 export const TOO_WIDE = "A design is too wide for the sheet.";
-
-/** The design facts the plan reads (the facts module keeps more). */
-export interface DesignFacts {
-  w?: number;
-  h?: number;
-  dpi?: number | null;
-  dpiSet?: number;
-  trim?: Rect | null;
-  profile?: ProfileSummary;
-  halo?: boolean;
-  filler?: boolean;
-  shopFiller?: boolean;
-  error?: string;
-  [more: string]: unknown;
-}
 
 /** The design facts functions the plan reads through. */
 export interface FactsView {
@@ -66,7 +52,7 @@ export interface PlanContext {
   items: readonly SheetItem[];
   settings: Settings;
   /** Loaded design facts per customer, in the order they were loaded. */
-  meta: Readonly<Record<string, { files: Record<string, unknown> }>>;
+  meta: Readonly<Record<string, { files: Record<string, DesignFacts> }>>;
   facts: FactsView;
   E: PlanEngine;
 }

@@ -3,7 +3,7 @@
 // (the set `checked` is emptied when the window comes back to the front),
 // and Gap Fillers of every customer are made known.
 import type { DirEntry } from "../backend/types";
-import type { DesignFacts } from "./plan";
+import type { DesignFacts } from "./facts";
 import type { SheetItem } from "./state";
 import { keyOf } from "./util";
 
