@@ -10,6 +10,10 @@ import { saveSettings, saveSheetSoon } from "./store";
 import { fail, toast } from "./toast";
 import { customersDir, libraryDir } from "./util";
 import { setView } from "./views";
+// ---- feature tables (sheet contents, settings dialog) ----
+import * as sheetItems from "./sheet-items";
+import * as settingsDialog from "./settings-dialog";
+// ---- end feature tables ----
 
 export type Handler = (el: HTMLElement, ev: Event) => unknown;
 
@@ -37,7 +41,6 @@ async function revealLibrary(): Promise<void> {
 
 export const CLICK: Record<string, Handler> = {
   view: (el) => setView(el.dataset.view as View),
-  settings: later("Settings"),
   closeModal: () => closeModal(),
   askCancel: () => askCancel(),
   confirmOk: () => confirmOk(),
@@ -51,9 +54,6 @@ export const CLICK: Record<string, Handler> = {
   openDesign: later("Opening a design"),
   toggleFiller: later("Gap Filler marks"),
   filterLetter: later("The letter filter"),
-  addToSheet: later("Adding to the sheet"),
-  removeItem: later("Taking items off the sheet"),
-  clearSheet: later("Clearing the sheet"),
   createSheet: later("Creating order sheets"),
   clearAfter: later("Clearing made copies"),
   openSheet: later("Opening order sheets"),
@@ -68,23 +68,24 @@ export const CLICK: Record<string, Handler> = {
   toggleChecker: () => toggleChecker(),
   hotSheet: later("Sending to the hot folder"),
   reorderSheet: later("Reordering"),
-  pickLibrary: later("Choosing the library folder"),
-  pickHot: later("Choosing the hot folder"),
-  clearHot: later("Clearing the hot folder"),
   toggleFill: later("Gap filling"),
   layoutMode: (el) => setLayoutMode(el.dataset.mode as LayoutMode),
+  // ---- feature tables ----
+  ...sheetItems.CLICK,
+  ...settingsDialog.CLICK,
 };
 
 export const CHANGE: Record<string, Handler> = {
   setWidth: later("Print widths"),
   widthPreset: later("Print width presets"),
   fillerShop: later("Shop-wide Gap Fillers"),
-  itemQty: later("Changing quantities"),
   lengthPick: later("Sheet lengths"),
   optTrim: later("Trimming"),
   filmCost: later("Film cost"),
   fillerMax: later("Max fillers"),
-  widthPick: later("Custom sheet widths"),
+  // ---- feature tables ----
+  ...sheetItems.CHANGE,
+  ...settingsDialog.CHANGE,
 };
 
 export const INPUT: Record<string, Handler> = {
@@ -100,5 +101,6 @@ export const INPUT: Record<string, Handler> = {
 
 export const SUBMIT: Record<string, Handler> = {
   askOk: () => askOk(),
-  saveSettings: later("Saving settings"),
+  // ---- feature tables ----
+  ...settingsDialog.SUBMIT,
 };
