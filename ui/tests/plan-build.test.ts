@@ -1,8 +1,13 @@
 // The preview shows what will be written: the plan, made from design facts
-// alone, must put every copy and every Gap Filler exactly where engine.wasm's
-// sheet build puts them for the same files and settings, in every mode.
-import { beforeAll, describe, expect, it } from "vitest";
-import { loadApi, makePng, solid } from "./engine-support";
+// alone, must put every copy and every Gap Filler exactly where the sheet
+// build puts them for the same files and settings, in every mode: the
+// build of engine.wasm, and the native one of korvu-cli.
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { loadApi, makePng, nativeCli, solid } from "./engine-support";
 import { context, factsOfPng } from "./plan-support";
 import type { DureRizeveApi } from "../src/engine/api";
 import type { BuildOptions, DesignInput, FillerInput } from "../src/engine/types";
@@ -13,9 +18,18 @@ import type { LayoutMode, Settings } from "../src/settings/defaults";
 import { defaultSettings } from "../src/settings/defaults";
 
 let E: DureRizeveApi;
+let dir = "";
 beforeAll(async () => {
   E = await loadApi();
+  dir = mkdtempSync(join(tmpdir(), "korvu-plan-"));
 });
+afterAll(() => {
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+// The native build is compared too wherever a korvu-cli that builds is at hand.
+const CLI = nativeCli();
+if (!CLI) console.warn("plan-build: native comparison skipped, no korvu-cli that builds sheets");
 
 interface File {
   customer: string;
@@ -80,6 +94,11 @@ function buildInputs(files: File[], meta: Record<string, { files: Record<string,
 }
 
 type Piece = [string, number, number, number, number, boolean, boolean];
+interface WrittenPieces {
+  widthPx: number;
+  heightPx: number;
+  pieces: { itemNumber: string; x: number; y: number; w: number; h: number; turned: boolean; filler: boolean }[];
+}
 // The writer takes the pieces top to bottom; the plan keeps the layout's
 // order. Where each copy lands is what must agree, so both are compared in
 // one order: top edge, then left edge.
@@ -96,6 +115,28 @@ const planned = (plan: Plan) =>
     ),
   }));
 
+const written = (sheets: WrittenPieces[]) =>
+  sheets.map((s) => ({
+    size: [s.widthPx, s.heightPx],
+    pieces: inPlaceOrder(s.pieces.map((p): Piece => [p.itemNumber, p.x, p.y, p.w, p.h, p.turned, p.filler])),
+  }));
+
+/** The same job through korvu-cli build: the files on disk, a job file naming them. */
+function buildNatively(name: string, files: File[], designs: DesignInput[], options: BuildOptions): { sheets: WrittenPieces[] } {
+  const jobDir = join(dir, name);
+  const pathOf = (key: string) => key.replace(/\W+/g, "_");
+  execFileSync("mkdir", ["-p", jobDir]);
+  for (const f of files) writeFileSync(join(jobDir, pathOf(`${f.customer} / ${f.file}`)), f.bytes);
+  const job = {
+    designs: designs.map(({ itemNumber, name, qty, dpi, customer }) => ({ path: pathOf(itemNumber), itemNumber, name, qty, dpi, customer })),
+    fillers: (options.fillers ?? []).map(({ id, name, shop, customer }) => ({ path: pathOf(id), id, name, shop, customer })),
+    options: { ...options, fillers: undefined },
+  };
+  writeFileSync(join(jobDir, "job.json"), JSON.stringify(job));
+  const out = execFileSync(CLI as string, ["build", join(jobDir, "job.json"), join(jobDir, "out")], { encoding: "utf8", stdio: ["ignore", "pipe", "pipe"] });
+  return JSON.parse(out);
+}
+
 describe("the plan matches the built sheet", () => {
   const MODES: LayoutMode[] = ["tight", "rows", "bands", "upright"];
   const CASES: [string, Partial<Settings>][] = [
@@ -105,7 +146,7 @@ describe("the plan matches the built sheet", () => {
     ["no gap filling", { widthIn: 3, fillGaps: false }],
   ];
 
-  it.each(MODES.flatMap((mode) => CASES.map(([name, s]) => [mode, name, s] as const)))("%s, %s", async (mode, _, overrides) => {
+  it.each(MODES.flatMap((mode) => CASES.map(([name, s]) => [mode, name, s] as const)))("%s, %s", async (mode, caseName, overrides) => {
     const files = FILES();
     const meta: Record<string, { files: Record<string, DesignFacts> }> = {};
     for (const f of files) {
@@ -118,11 +159,8 @@ describe("the plan matches the built sheet", () => {
 
     const [designs, options] = buildInputs(files, meta, settings);
     const built = await E.build(designs, options);
-    const written = built.sheets.map((s) => ({
-      size: [s.widthPx, s.heightPx],
-      pieces: inPlaceOrder(s.pieces.map((p): Piece => [p.itemNumber, p.x, p.y, p.w, p.h, p.turned, p.filler])),
-    }));
-    expect(planned(plan)).toEqual(written);
+    expect(planned(plan)).toEqual(written(built.sheets));
+    if (CLI) expect(planned(plan)).toEqual(written(buildNatively(`${mode}-${caseName.replace(/\W+/g, "-")}`, files, designs, options).sheets));
     // The cases must show what they claim: turns, splits and fillers.
     const all = plan.sheets.flatMap((s) => s.placed);
     if (settings.lengthIn) expect(plan.sheets.length).toBeGreaterThan(1);
