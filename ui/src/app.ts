@@ -7,6 +7,7 @@ import { fail, toast } from "./app/toast";
 import { setView } from "./app/views";
 import { ensureInfo, ensureInfos, infoOf, loadMeta, readMetaFile, saveMeta } from "./app/facts";
 import { designProblem, dpiLevel, printSize } from "./app/design-checks";
+import { planSheet } from "./app/sheet-plan";
 import { dropThumbs, makeThumb, thumbOf } from "./app/thumbs";
 
 // The design facts as the tests drive them.
@@ -23,12 +24,13 @@ declare global {
     setView: typeof setView;
     toast: typeof toast;
     facts: typeof facts;
+    planSheet: typeof planSheet;
   };
 }
 
 // A handle for the browser tests and for looking at the state from the
 // developer tools; nothing in the app reaches its parts through it.
-globalThis.KorvuApp = { S, ask, confirmBox, modal, closeModal, setView, toast, facts };
+globalThis.KorvuApp = { S, ask, confirmBox, modal, closeModal, setView, toast, facts, planSheet };
 
 async function boot(): Promise<void> {
   let engineFailure: unknown = null;
