@@ -103,7 +103,7 @@ struct Reply {
 };
 
 Handler find(std::string_view name) {
-  for (auto table : {imageCalls(), planCalls(), checkCalls(), buildCalls()})
+  for (auto table : {imageCalls(), inspectCalls(), planCalls(), checkCalls(), buildCalls()})
     for (const Entry& e : table)
       if (e.name == name) return e.run;
   return nullptr;

@@ -51,6 +51,7 @@ struct Entry {
 
 // Every operation the page can call, one table per concept (calls_*.cpp).
 std::span<const Entry> imageCalls();
+std::span<const Entry> inspectCalls();
 std::span<const Entry> planCalls();
 std::span<const Entry> checkCalls();
 std::span<const Entry> buildCalls();

@@ -5,10 +5,6 @@ import { instantiateEngine } from "./engine/module";
 import { makeApi } from "./engine/api";
 import { buffersOf, type WorkerReply, type WorkerRequest } from "./engine/worker-client";
 import type { BuildOptions, DesignInput, ProfileSource } from "./engine/types";
-import type { EngineInspection } from "./backend/types";
-
-// The engine's design inspection, on engine.wasm builds that have it.
-type Inspect = (bytes: Uint8Array, name: string) => Promise<EngineInspection> | EngineInspection;
 
 const scope = self as unknown as Worker;
 const load = () => instantiateEngine(fetch("engine.wasm")).then(makeApi);
@@ -25,11 +21,7 @@ scope.onmessage = async (event: MessageEvent<WorkerRequest>) => {
     let result: unknown;
     if (op === "decode") result = await api.decode(args[0] as Uint8Array, args[1] as string);
     else if (op === "profile") result = await api.profile(args[0] as ProfileSource);
-    else if (op === "inspect") {
-      const inspect = (api as unknown as { inspect?: Inspect }).inspect;
-      if (!inspect) throw new Error("This build of the sheet engine cannot inspect designs.");
-      result = await inspect(args[0] as Uint8Array, args[1] as string);
-    }
+    else if (op === "inspect") result = await api.inspect(args[0] as Uint8Array, args[1] as string);
     else if (op === "build") {
       const options = { ...(args[1] as BuildOptions), onStep: (step: string) => post({ id, step }) };
       result = await api.build(args[0] as DesignInput[], options);

@@ -72,6 +72,18 @@ describe("the in-memory tree", () => {
     expect((await B.readBytes("/p.png"))[4]).toBe(7);
   });
 
+  it("hands out copies on reading: a caller changing the bytes or handing their buffer to a worker leaves the file whole", async () => {
+    await B.writeBytes("/c/p.png", png(7));
+    const read = await B.readBytes("/c/p.png");
+    read[4] = 0;
+    structuredClone(read.buffer, { transfer: [read.buffer] }); // what posting to a worker with transfer does
+    expect(read.length).toBe(0);
+    const head = await B.readHead("/c/p.png", 5);
+    head[0] = 0;
+    expect([...(await B.readBytes("/c/p.png"))]).toEqual([...png(7)]);
+    expect((await B.listDir("/c"))[0]).toMatchObject({ name: "p.png", size: 5 });
+  });
+
   it("refuses new-only writes and copies onto a file with texts isExists recognises", async () => {
     await B.writeText("/c/s.json", "{}");
     await B.writeText("/c/s.json", "[1]"); // not new-only: replaces

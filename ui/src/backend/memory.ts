@@ -182,15 +182,9 @@ export function memoryBackend(shell: MemoryShell = browserShell(), inspector: De
 
 // The engine's inspection runs on the worker's instance (ui/src/engine.ts
 // publishes it on DureRizeve with the other heavy members).
-type WithInspect = { inspect?: DemoInspector["inspect"] };
-
 function pageInspector(): DemoInspector {
   return {
-    inspect(bytes, name) {
-      const inspect = (globalThis.DureRizeve as unknown as WithInspect | undefined)?.inspect;
-      if (!inspect) return Promise.reject(new Error("The sheet engine is not loaded."));
-      return inspect(bytes, name);
-    },
+    inspect: (bytes, name) => globalThis.DureRizeve.inspect(bytes, name),
     makeThumb,
   };
 }

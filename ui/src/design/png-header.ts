@@ -15,7 +15,8 @@ export interface PngHeader {
   color: boolean;
   /** The iCCP chunk's data; null for grey images, whose profile the reader drops. */
   icc: Uint8Array | null;
-  srgb?: true;
+  /** An sRGB chunk is present. */
+  srgb: boolean;
 }
 
 export const HEADER_TEXTS = {
@@ -30,7 +31,7 @@ const METRES_PER_INCH = 0.0254;
 export function pngHeader(bytes: Uint8Array): PngHeader {
   if (bytes.length < 8 || SIGNATURE.some((b, i) => bytes[i] !== b)) throw new Error(HEADER_TEXTS.notPng);
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
-  const out: PngHeader = { w: 0, h: 0, dpi: null, depth: 0, ct: 0, color: true, icc: null };
+  const out: PngHeader = { w: 0, h: 0, dpi: null, depth: 0, ct: 0, color: true, icc: null, srgb: false };
   let icc: Uint8Array | null = null;
   for (let at = 8; at + 8 <= bytes.length; ) {
     const len = view.getUint32(at);

@@ -27,6 +27,7 @@ export function makeApi(engine: Engine): DureRizeveApi {
 
   return {
     decode: async (bytes, name) => call("decode", bytes, name),
+    inspect: async (bytes, name) => call("inspect", bytes, name),
     stream: (direction, format, bytes) => call("stream", direction, format, bytes),
     trimBox: (image, faint) => call("trimBox", image, faint),
     stripDust: (image, faint) => call("stripDust", image, faint),

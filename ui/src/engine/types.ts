@@ -104,6 +104,21 @@ export interface ProfileSource {
 export function profileSource(s: ProfileSource): ProfileSource {
   return { color: s.color, icc: Array.isArray(s.icc) ? Uint8Array.from(s.icc) : s.icc, srgb: s.srgb };
 }
+// A design's facts as engine.wasm's inspect computes them from the file bytes
+// (no thumbnail: the page draws that). Only `error` when the file is not a
+// PNG; trim only when exact; halo and softPct after a full decode found art.
+export interface DesignInspection {
+  w?: number;
+  h?: number;
+  dpi?: number | null;
+  depth?: number;
+  profile?: ProfileSummary;
+  trim?: Rect | null;
+  halo?: boolean;
+  softPct?: number;
+  exact?: true;
+  error?: string;
+}
 export interface FilmInput {
   widthIn?: number;
   packedIn?: number;
@@ -182,6 +197,7 @@ export interface BuildResult {
 
 export interface DureRizeveApi {
   decode(bytes: Uint8Array, name: string): Promise<DecodedImage>;
+  inspect(bytes: Uint8Array, name: string): Promise<DesignInspection>;
   stream(direction: string, format: string, bytes: Uint8Array): Uint8Array;
   trimBox(image: DecodedImage, faint?: number): Rect | null;
   stripDust(image: DecodedImage, faint?: number): number;

@@ -3,8 +3,7 @@
 // never freezes the window. Each call is one request; the worker answers with
 // progress texts (in order) and then the result or the failure text.
 import { profileSource } from "./types";
-import type { BuildOptions, BuildResult, DecodedImage, DesignInput, ProfileSource, ProfileSummary } from "./types";
-import type { EngineInspection } from "../backend/types";
+import type { BuildOptions, BuildResult, DecodedImage, DesignInput, DesignInspection, ProfileSource, ProfileSummary } from "./types";
 
 export type WorkerOp = "decode" | "profile" | "inspect" | "build";
 
@@ -30,7 +29,7 @@ export interface WorkerMembers {
   decode(bytes: Uint8Array, name: string): Promise<DecodedImage>;
   profile(source: ProfileSource): Promise<ProfileSummary>;
   /** A design's facts from its bytes (the bytes are copied, not handed over). */
-  inspect(bytes: Uint8Array, name: string): Promise<EngineInspection>;
+  inspect(bytes: Uint8Array, name: string): Promise<DesignInspection>;
   build(designs: DesignInput[], options?: BuildOptions): Promise<BuildResult>;
 }
 
