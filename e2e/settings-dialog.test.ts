@@ -27,6 +27,8 @@ const inForce = (page: Page) => page.evaluate(() => ({ ...KorvuApp.S.settings })
 const toast = async (page: Page) => [await page.textContent("#toast"), await page.getAttribute("#toast", "class")];
 
 async function save(page: Page, expected = "Settings saved."): Promise<void> {
+  // A message left from an earlier save must not pass for this one.
+  await page.evaluate(() => (document.getElementById("toast")!.textContent = ""));
   await page.click("#modal button[type=submit]");
   await page.waitForFunction((t) => document.getElementById("toast")?.textContent === t, expected);
 }

@@ -273,6 +273,20 @@ describe("notes, film and modes", () => {
     expect(plan.modes![1].cost).toBeCloseTo(plan.film!.cost, 9);
   });
 
+  it("reports a failed arrangement, and prices a mode whose arrangement fails at 0", () => {
+    const meta = { Acme: { files: { "a.png": facts(1800, 600, 300, { halo: true }) } } };
+    const ctx = context(E, [item("Acme", "a.png", 3)], meta);
+    const failIn = (modes: string[]) => ({ ...ctx, E: { ...E, arrange: (...a: Parameters<DureRizeveApi["arrange"]>) => (modes.includes(a[3]) ? null : E.arrange(...a)) } });
+    expect(planSheetIn(failIn(["tight"]))).toEqual({
+      problems: ["A design is too wide for the sheet."],
+      notes: ["White-ink halo risk (soft, semi-transparent edges): a.png"],
+      sheets: [],
+      dpi: 300,
+    });
+    const plan = planSheetIn(failIn(["rows"]));
+    expect(plan.modes?.map((m) => m.cost > 0)).toEqual([true, false, true, true]);
+  });
+
   it("plans an unknown layout mode as tight", () => {
     const meta = { Acme: { files: { "a.png": facts(1800, 600, 300) } } };
     const plan = planSheetIn(context(E, [item("Acme", "a.png", 3)], meta, { layoutMode: "diagonal" as never }));

@@ -20,8 +20,16 @@ export const SHEET_DPI = 300;
 export const FILLER_MAX_DEFAULT = 20;
 const RATE_DEFAULT = 1.2;
 
-export const NOT_FOUND = "Not found — was it moved or renamed?";
-export const TOO_WIDE = "A design is too wide for the sheet.";
+/** The plan's problems and notes, as the sheet panel shows them. */
+export const PLAN_TEXTS = {
+  notFound: "Not found — was it moved or renamed?",
+  tooWide: "A design is too wide for the sheet.",
+  problem: (key: string, problem: string) => `${key}: ${problem}`,
+  doesNotFit: (key: string, wIn: number, hIn: number) => `${key} (${inch(wIn)} × ${inch(hIn)} in) does not fit the sheet`,
+  halo: (files: string[]) => `White-ink halo risk (soft, semi-transparent edges): ${files.join(", ")}`,
+  fillerUnread: (key: string, error: string) => `${key} could not be read (${error}), so it was not used as a filler.`,
+  fillerTally: (name: string, copies: number) => `${name} × ${copies}`,
+} as const;
 
 /** The design facts functions the plan reads through. */
 export interface FactsView {
@@ -153,7 +161,7 @@ export function fillerWarningsIn(ctx: PlanContext): string[] {
   for (const [customer, m] of Object.entries(ctx.meta)) {
     for (const [file, info] of Object.entries(m?.files ?? {})) {
       if (isFacts(info) && info.filler && info.error) {
-        out.push(`${keyOf(customer, file)} could not be read (${info.error}), so it was not used as a filler.`);
+        out.push(PLAN_TEXTS.fillerUnread(keyOf(customer, file), info.error));
       }
     }
   }
@@ -223,8 +231,8 @@ export function planSheetIn(ctx: PlanContext): Plan {
   const rowsOf: { item: SheetItem; info: DesignFacts }[] = [];
   for (const item of ctx.items) {
     const info = facts.infoOf(item.customer, item.file);
-    const problem = info ? facts.designProblem(info) : NOT_FOUND;
-    if (problem || !info) problems.push(`${keyOf(item.customer, item.file)}: ${problem}`);
+    const problem = info ? facts.designProblem(info) : PLAN_TEXTS.notFound;
+    if (problem || !info) problems.push(PLAN_TEXTS.problem(keyOf(item.customer, item.file), problem));
     else rowsOf.push({ item, info });
   }
   if (!rowsOf.length) return { problems, sheets: [] };
@@ -247,7 +255,7 @@ export function planSheetIn(ctx: PlanContext): Plan {
   // 4. Notes.
   const notes: string[] = [];
   const halo = [...new Set(rows.filter((r) => r.info.halo).map((r) => r.item.file))];
-  if (halo.length) notes.push(`White-ink halo risk (soft, semi-transparent edges): ${halo.join(", ")}`);
+  if (halo.length) notes.push(PLAN_TEXTS.halo(halo));
   notes.push(...fillerWarningsIn(ctx));
 
   // 5. Film geometry.
@@ -258,9 +266,7 @@ export function planSheetIn(ctx: PlanContext): Plan {
   // 6. Every design must fit the film in a way the mode allows.
   for (const r of rows) {
     if (!fits(r, g, turns)) {
-      problems.push(
-        `${keyOf(r.item.customer, r.item.file)} (${inch(r.pw / SHEET_DPI)} × ${inch(r.ph / SHEET_DPI)} in) does not fit the sheet`,
-      );
+      problems.push(PLAN_TEXTS.doesNotFit(keyOf(r.item.customer, r.item.file), r.pw / SHEET_DPI, r.ph / SHEET_DPI));
     }
   }
   if (problems.length) return { problems, notes, sheets: [], dpi: SHEET_DPI };
@@ -288,7 +294,7 @@ export function planSheetIn(ctx: PlanContext): Plan {
 
   // 8. Arrange.
   const arranged = arrangeIn(mode);
-  if (!arranged) return { problems: [...problems, TOO_WIDE], notes, sheets: [], dpi: SHEET_DPI };
+  if (!arranged) return { problems: [...problems, PLAN_TEXTS.tooWide], notes, sheets: [], dpi: SHEET_DPI };
 
   // 9. Planned sheets.
   const rate = filmRateOf(s);
@@ -359,7 +365,7 @@ export function planSheetIn(ctx: PlanContext): Plan {
     dpi: SHEET_DPI,
     count: pieces.length,
     fillerCount,
-    fillerList: [...tally].map(([name, n]) => `${name} × ${n}`),
+    fillerList: [...tally].map(([name, n]) => PLAN_TEXTS.fillerTally(name, n)),
     packedIn,
     paddedIn,
     mainSq,
