@@ -1,42 +1,66 @@
-// korvu-cli inspect: the trim box and alpha statistics the library stores for
-// a design.
+// korvu-cli inspect: the facts record the library stores for a design, with
+// the size and modification time its folder listing gives, computed by the
+// same code as the app's inspect_design; with --thumb, its thumbnail too.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <nlohmann/json.hpp>
 #include <string>
 
-#include "alpha_stats.h"
 #include "commands.h"
-#include "png_reader.h"
-#include "trim.h"
+#include "design_facts.h"
+#include "design_facts_json.h"
+#include "disk.h"
+#include "file_read.h"
+#include "file_stamp.h"
 
 namespace korvu::cli {
 
-int inspect(Args args) {
-  if (args.size() != 1) {
-    std::fputs("usage: korvu-cli inspect FILE.png\n", stderr);
-    return 2;
-  }
-  const std::string path(args[0]);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "Can't read %s\n", path.c_str());
-    return 1;
-  }
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+namespace {
+
+int usage() {
+  std::fputs("usage: korvu-cli inspect FILE.png [--thumb OUT.png]\n", stderr);
+  return 2;
+}
+
+std::string baseName(const std::string& path) {
   const auto slash = path.find_last_of('/');
-  auto r = gangDecode_(bytes, slash == std::string::npos ? path : path.substr(slash + 1));
-  if (!r) {
-    std::fprintf(stderr, "%s\n", r.error().c_str());
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+int inspect(Args args) {
+  std::string path, thumb;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--thumb" && i + 1 < args.size() && thumb.empty()) thumb = args[++i];
+    else if (!args[i].starts_with("--") && path.empty()) path = args[i];
+    else return usage();
+  }
+  if (path.empty()) return usage();
+
+  // The stamp first, as the library lists a folder before it reads a design.
+  auto stamp = fileStamp(path);
+  if (!stamp) {
+    std::fprintf(stderr, "%s\n", stamp.error().c_str());
     return 1;
   }
-  const auto box = gangTrimBox_(*r);
-  const AlphaStats s = gangAlphaStats_(*r);
-  nlohmann::ordered_json j = {{"trim", nullptr},   {"visible", s.visible}, {"semi", s.semi},
-                      {"soft", s.soft},     {"softPct", s.softPct}, {"haloRisk", s.haloRisk}};
-  if (box) j["trim"] = nlohmann::ordered_json{{"x", box->x}, {"y", box->y}, {"w", box->w}, {"h", box->h}};
-  std::printf("%s\n", j.dump().c_str());
+  Inspection r;
+  {
+    auto bytes = readFileBytes(path);
+    if (!bytes) {
+      std::fprintf(stderr, "%s\n", bytes.error().c_str());
+      return 1;
+    }
+    r = inspectDesign(*bytes, baseName(path), !thumb.empty());
+  }
+  r.facts.listed = *stamp;
+  if (r.thumb) {
+    const std::string png(r.thumb->png.begin(), r.thumb->png.end());
+    r.thumb.reset();
+    if (auto written = safe_write(thumb, png, false); !written) {
+      std::fprintf(stderr, "%s\n", written.error().c_str());
+      thumbNotStored(r.facts);
+    }
+  }
+  std::printf("%s\n", designFactsJson(r.facts).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
   return 0;
 }
 

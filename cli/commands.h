@@ -12,7 +12,7 @@ namespace korvu::cli {
 using Args = std::span<const std::string_view>;
 
 int decode(Args args);   // decode FILE.png [--rgba OUT.raw]
-int inspect(Args args);  // inspect FILE.png
+int inspect(Args args);  // inspect FILE.png [--thumb OUT.png]
 int pack(Args args);     // pack < JSON
 int arrange(Args args);  // arrange < JSON
 int build(Args args);    // build JOB.json OUTDIR

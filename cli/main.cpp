@@ -14,7 +14,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"decode", korvu::cli::decode, "decode FILE.png [--rgba OUT.raw]"},
-    {"inspect", korvu::cli::inspect, "inspect FILE.png"},
+    {"inspect", korvu::cli::inspect, "inspect FILE.png [--thumb OUT.png]"},
     {"pack", korvu::cli::pack, "pack < {\"sizes\",\"width\",\"gap\",\"turn\"}"},
     {"arrange", korvu::cli::arrange, "arrange < {\"pieces\",\"width\",\"gap\",\"mode\",...}"},
     {"build", korvu::cli::build, "build JOB.json OUTDIR"},

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "file_stamp.h"
 #include "image.h"
 #include "profile.h"
 #include "thumb.h"
@@ -27,15 +28,9 @@ inline constexpr int INFO_V = 3;
 inline constexpr uint64_t INSPECT_MAX_PX = 40'000'000;
 inline constexpr const char* TRANSPARENT_DESIGN = "It is completely transparent — there is nothing to print";
 
-// The file as the folder listing gave it (size in bytes, modified in ms since 1970).
-struct FileStamp {
-  uint64_t size = 0;
-  uint64_t modified = 0;
-};
-
 // Each optional field is absent from the record when it is none.
 struct DesignFacts {
-  std::optional<FileStamp> listed;  // with it the record carries v, size and modified
+  std::optional<FileStamp> listed;  // as the folder listing gave it; with it the record carries v, size and modified
   std::optional<double> dpiSet;
   std::optional<bool> filler;
   std::optional<bool> shopFiller;

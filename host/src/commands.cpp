@@ -17,6 +17,7 @@ namespace {
 constexpr std::array<std::string_view, 14> kDiskCommands = {
     "app_paths", "list_dir", "make_dir", "exists", "read_bytes", "read_head", "read_text",
     "write_text", "write_bytes", "copy_file", "rename_path", "delete_path", "open_path", "reveal_path"};
+constexpr std::array<std::string_view, 1> kEngineCommands = {"inspect_design"};
 constexpr std::array<std::string_view, 3> kShellCommands = {"pick_folder", "pick_pngs", "close_ready"};
 
 template <class... F>
@@ -104,7 +105,10 @@ std::variant<Command, Refusal> parseJsonCommand(const std::string& name, const s
     command = DiskCommand{DeletePath{std::move(path), a.text("library")}};
   } else if (name == "open_path") command = DiskCommand{OpenPath{a.text("path")}};
   else if (name == "reveal_path") command = DiskCommand{RevealPath{a.text("path")}};
-  else if (name == "pick_folder") {
+  else if (name == "inspect_design") {
+    std::string path = a.text("path");
+    command = EngineCommand{InspectDesign{std::move(path), a.optionalText("thumb")}};
+  } else if (name == "pick_folder") {
     std::string title = a.text("title");
     command = PickFolder{std::move(title), a.optionalText("start")};
   } else if (name == "pick_pngs") command = PickPngs{};
@@ -161,6 +165,7 @@ bool isShellCommand(std::string_view name) {
 std::variant<Command, Refusal> parseCommand(const Request& request) {
   bool known = isShellCommand(request.command);
   for (const auto n : kDiskCommands) known = known || n == request.command;
+  for (const auto n : kEngineCommands) known = known || n == request.command;
   if (!known) return Refusal{RefusalKind::UnknownCommand, "Unknown command: " + request.command};
   if (request.command == "write_bytes") return parseWriteBytes(request);
   return parseJsonCommand(request.command, request.body);

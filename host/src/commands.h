@@ -11,6 +11,14 @@
 // Disk commands: app_paths, list_dir, make_dir, exists, read_bytes, read_head,
 // read_text, write_text, write_bytes, copy_file, rename_path, delete_path,
 // open_path, reveal_path.
+// Engine commands (on a worker pool of their own, never behind the disk commands):
+//   inspect_design {path: string, thumb: string|null}
+//       -> {w, h, dpi, depth, profile, trim, halo, softPct, exact, tscale | noThumb, error}
+//       The design's facts (design_facts_json.h says which fields are present
+//       when), read from the file itself. With `thumb` the thumbnail PNG is
+//       written there, replacing any old one and making its folder: `tscale`
+//       on success, `noThumb` when it could not be made or written. A design
+//       that cannot be read or used still answers 2xx, with `error`.
 // Shell commands (answered by the window, never by the disk worker):
 //   pick_folder  {title: string, start?: string|null} -> string | null
 //   pick_pngs    {}                                    -> string[]
@@ -53,7 +61,11 @@ struct PickFolder { std::string title; std::string start; };  // start empty: no
 struct PickPngs {};
 struct CloseReady {};
 
-using Command = std::variant<DiskCommand, PickFolder, PickPngs, CloseReady>;
+struct InspectDesign { std::string path; std::string thumb; };  // thumb empty: no thumbnail
+
+using EngineCommand = std::variant<InspectDesign>;
+
+using Command = std::variant<DiskCommand, EngineCommand, PickFolder, PickPngs, CloseReady>;
 
 // One bridge request as it arrived. Header names are lower case.
 struct Request {
@@ -89,5 +101,7 @@ struct CommandContext {
 };
 
 Result<Answer> runCommand(const DiskCommand& command, const CommandContext& context);
+// Safe to run on several threads at once.
+Result<Answer> runCommand(const EngineCommand& command);
 
 }  // namespace korvu

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "disk.h"
+#include "file_stamp.h"
 #include "os_text.h"
 #include "unique_fd.h"
 
@@ -14,11 +15,6 @@ namespace korvu {
 namespace {
 
 Failure cantRead(const std::string& path, int err) { return fail("Can't read " + path + ": " + osReason(err)); }
-
-uint64_t modifiedMs(const struct stat& st) {
-  if (st.st_mtim.tv_sec < 0) return 0;
-  return static_cast<uint64_t>(st.st_mtim.tv_sec) * 1000u + static_cast<uint64_t>(st.st_mtim.tv_nsec) / 1000000u;
-}
 
 // Reads until `want` bytes are in or the file ends; 0 or an errno.
 int readUpTo(int fd, std::string& out, size_t want) {
@@ -77,8 +73,8 @@ Result<std::vector<DirEntry>> list_dir(const std::string& path) {
     if (name == "." || name == "..") continue;
     struct stat st {};
     if (::fstatat(dfd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    entries.push_back(DirEntry{lossyUtf8(name), S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size),
-                               modifiedMs(st)});
+    const FileStamp stamp = stampOf(st);
+    entries.push_back(DirEntry{lossyUtf8(name), S_ISDIR(st.st_mode), stamp.size, stamp.modified});
   }
   ::closedir(dir);
   return entries;

@@ -9,6 +9,7 @@ import { fail, toast } from "./app/toast";
 import { setView } from "./app/views";
 import { ensureInfo, ensureInfos, infoOf, loadMeta, readMetaFile, saveMeta } from "./app/facts";
 import { designProblem, dpiLevel, printSize } from "./app/design-checks";
+import { planSheet } from "./app/sheet-plan";
 import { dropThumbs, makeThumb, thumbOf } from "./app/thumbs";
 
 // The design facts as the tests drive them.
@@ -28,12 +29,13 @@ declare global {
     raw: typeof raw;
     factsSettled: typeof factsSettled;
     facts: typeof facts;
+    planSheet: typeof planSheet;
   };
 }
 
 // A handle for the browser tests and for looking at the state from the
 // developer tools; nothing in the app reaches its parts through it.
-globalThis.KorvuApp = { S, ask, confirmBox, modal, closeModal, setView, toast, html, raw, factsSettled, facts };
+globalThis.KorvuApp = { S, ask, confirmBox, modal, closeModal, setView, toast, html, raw, factsSettled, facts, planSheet };
 
 async function boot(): Promise<void> {
   let engineFailure: unknown = null;

@@ -3,33 +3,20 @@
 // identical, with the same pieces and warnings. The job covers every way a
 // design reaches the 300 DPI grid (copy, repetition, area average, cubic),
 // turns, bands with labels and cut lines, fillers, and a 16-bit sheet.
-import { execFileSync, spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { firstDifference, loadApi, makePng, readSheetPng } from "./engine-support";
+import { firstDifference, loadApi, makePng, nativeCli, readSheetPng } from "./engine-support";
 import type { DureRizeveApi } from "../src/engine/api";
 import type { BuildOptions } from "../src/engine/types";
 
-const ROOT = new URL("../../", import.meta.url).pathname;
-// KORVU_CLI names the native build to compare with; by default the one
-// `make test` builds beside engine.wasm.
-const CLI = [process.env.KORVU_CLI, "build/native/cli/korvu-cli"]
-  .filter((p): p is string => !!p)
-  .map((p) => (p.startsWith("/") ? p : ROOT + p))
-  .find((p) => existsSync(p));
-
-// Whether this korvu-cli can build (an early one only says it is not available yet).
-function cliBuilds(): boolean {
-  if (!CLI) return false;
-  const r = spawnSync(CLI, ["build"], { encoding: "utf8" });
-  return !/not available/.test(r.stderr ?? "");
-}
-const READY = cliBuilds();
+const CLI = nativeCli();
+const READY = CLI !== null;
 if (!READY)
   console.warn(
-    `engine-native: skipped, ${CLI ? `${CLI} cannot build sheets yet` : "no korvu-cli found (set KORVU_CLI or build build/native)"}`,
+    "engine-native: skipped, no korvu-cli that builds sheets (set KORVU_CLI or build build/native)",
   );
 
 // Art with soft edges and varied colour, so every filter has work to do.

@@ -1,6 +1,7 @@
 // Shared by the engine-*.test.ts files: one engine.wasm instance per file,
 // the case tables the native engine tests read, and tiny PNGs made by code.
 import { readFileSync, existsSync } from "node:fs";
+import { spawnSync } from "node:child_process";
 import { deflateSync, inflateSync, crc32 } from "node:zlib";
 import { instantiateEngine, type Engine } from "../src/engine/module";
 import { makeApi, type DureRizeveApi } from "../src/engine/api";
@@ -16,6 +17,23 @@ export async function loadApi(): Promise<DureRizeveApi> {
 export async function loadEngine(): Promise<{ E: DureRizeveApi; engine: Engine }> {
   const engine = await instantiateEngine(readFileSync(WASM_PATH));
   return { E: makeApi(engine), engine };
+}
+
+const ROOT = new URL("../../", import.meta.url).pathname;
+
+/**
+ * The native korvu-cli to compare with, when it can build sheets: KORVU_CLI,
+ * else the one `make test` builds beside engine.wasm. An early one only says
+ * building is not available yet.
+ */
+export function nativeCli(): string | null {
+  const cli = [process.env.KORVU_CLI, "build/native/cli/korvu-cli"]
+    .filter((p): p is string => !!p)
+    .map((p) => (p.startsWith("/") ? p : ROOT + p))
+    .find((p) => existsSync(p));
+  if (!cli) return null;
+  const r = spawnSync(cli, ["build"], { encoding: "utf8" });
+  return /not available/.test(r.stderr ?? "") ? null : cli;
 }
 
 const CASES = new URL("../../engine/tests/cases/", import.meta.url).pathname;

@@ -49,11 +49,10 @@ Request readRequest(WebKitURISchemeRequest* request, std::string_view command) {
   return out;
 }
 
-// A disk command on its way to the worker and back. Created and destroyed on
-// the main thread; the worker only fills in `answer`.
+// A command on its way to a worker and back. Created and destroyed on the
+// main thread; the worker only fills in `answer`.
 struct PendingCall {
   GRef<WebKitURISchemeRequest> request;
-  DiskCommand command;
   std::optional<Result<Answer>> answer;
 };
 
@@ -68,6 +67,17 @@ gboolean finishCall(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
+// Where a worker leaves the answer: always through an idle source, since
+// invoking directly could run the answer on the worker once the main loop has
+// stopped.
+CommandLanes::Done answerOnMainLoop(WebKitURISchemeRequest* request) {
+  auto* call = new PendingCall{GRef<WebKitURISchemeRequest>::retain(request), {}};
+  return [call](Result<Answer> answer) {
+    call->answer = std::move(answer);
+    g_idle_add_full(G_PRIORITY_DEFAULT, finishCall, call, nullptr);
+  };
+}
+
 ShellReply replyTo(WebKitURISchemeRequest* request) {
   auto held = GRef<WebKitURISchemeRequest>::retain(request);
   return [held](Result<std::string> json) {
@@ -79,11 +89,11 @@ ShellReply replyTo(WebKitURISchemeRequest* request) {
 }  // namespace
 
 Bridge::Bridge(Launcher& launcher, std::function<UserFolders()> userFolders)
-    : launcher_(launcher), userFolders_(std::move(userFolders)), disk_(std::make_unique<SerialQueue>()) {}
+    : lanes_(std::make_unique<CommandLanes>(launcher, std::move(userFolders))) {}
 
 // Lets commands already sent finish (a write in flight still lands) before the
 // objects they use go away.
-Bridge::~Bridge() { disk_.reset(); }
+Bridge::~Bridge() { lanes_.reset(); }
 
 void Bridge::handle(WebKitURISchemeRequest* request, std::string_view command) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
@@ -97,16 +107,8 @@ void Bridge::handle(WebKitURISchemeRequest* request, std::string_view command) {
     return;
   }
   std::visit(Overloaded{
-                 [&](DiskCommand& disk) {
-                   auto* call = new PendingCall{GRef<WebKitURISchemeRequest>::retain(request), std::move(disk), {}};
-                   disk_->post([this, call] {
-                     CommandContext context{launcher_, userFolders_, {}};
-                     call->answer = runCommand(call->command, context);
-                     // Always through an idle source: invoking directly could run the answer on
-                     // this thread once the main loop has stopped.
-                     g_idle_add_full(G_PRIORITY_DEFAULT, finishCall, call, nullptr);
-                   });
-                 },
+                 [&](DiskCommand& disk) { lanes_->run(std::move(disk), answerOnMainLoop(request)); },
+                 [&](EngineCommand& engine) { lanes_->run(std::move(engine), answerOnMainLoop(request)); },
                  [&](PickFolder& pick) { shell_.pickFolder(pick, replyTo(request)); },
                  [&](PickPngs&) { shell_.pickPngs(replyTo(request)); },
                  [&](CloseReady&) {

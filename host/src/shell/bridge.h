@@ -17,7 +17,9 @@
 //   close_ready {}  -> null; the page has flushed its save after a "close" event
 //
 // Disk commands run one at a time, in arrival order, on one worker thread;
-// answers go back on the main loop, which never waits for the disk.
+// engine commands (inspect_design) run side by side on a pool of their own
+// (command_lanes.h); answers go back on the main loop, which never waits for
+// either.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -29,7 +31,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "serial_queue.h"
+#include "command_lanes.h"
 
 namespace korvu::shell {
 
@@ -52,10 +54,8 @@ class Bridge {
   void handle(WebKitURISchemeRequest* request, std::string_view command);
 
  private:
-  Launcher& launcher_;
-  std::function<UserFolders()> userFolders_;
   ShellCommands shell_;
-  std::unique_ptr<SerialQueue> disk_;
+  std::unique_ptr<CommandLanes> lanes_;
 };
 
 // The start-up script that defines globalThis.korvuHost.

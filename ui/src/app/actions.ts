@@ -36,14 +36,10 @@ const later =
 export const spineHandlers: Handlers = {
   click: {
     view: (el) => setView(el.dataset.view as View),
-    settings: later("Settings"),
     closeModal: () => closeModal(),
     askCancel: () => askCancel(),
     confirmOk: () => confirmOk(),
     revealOrders: later("Opening the Order Sheets folder"),
-    addToSheet: later("Adding to the sheet"),
-    removeItem: later("Taking items off the sheet"),
-    clearSheet: later("Clearing the sheet"),
     createSheet: later("Creating order sheets"),
     clearAfter: later("Clearing made copies"),
     openSheet: later("Opening order sheets"),
@@ -52,19 +48,14 @@ export const spineHandlers: Handlers = {
     toggleChecker: () => toggleChecker(),
     hotSheet: later("Sending to the hot folder"),
     reorderSheet: later("Reordering"),
-    pickLibrary: later("Choosing the library folder"),
-    pickHot: later("Choosing the hot folder"),
-    clearHot: later("Clearing the hot folder"),
     toggleFill: later("Gap filling"),
     layoutMode: (el) => setLayoutMode(el.dataset.mode as LayoutMode),
   },
   change: {
-    itemQty: later("Changing quantities"),
     lengthPick: later("Sheet lengths"),
     optTrim: later("Trimming"),
     filmCost: later("Film cost"),
     fillerMax: later("Max fillers"),
-    widthPick: later("Custom sheet widths"),
   },
   input: {
     sheetName(el) {
@@ -74,6 +65,5 @@ export const spineHandlers: Handlers = {
   },
   submit: {
     askOk: () => askOk(),
-    saveSettings: later("Saving settings"),
   },
 };

@@ -12,6 +12,9 @@ import { S, type DesignEntry } from "./state";
 import { dropThumb, thumbPath } from "./thumbs";
 import { customerDir, errText, join, keyOf } from "./util";
 
+// The header reader also refuses non-PNG files before an import (on a file's head).
+export { pngHeader, HEADER_TEXTS, type PngHeader } from "../design/png-header";
+
 /** Facts of any other version are read again. */
 export const INFO_V = 3;
 /** Larger designs (width × height) are not decoded for their card; the engine applies it. */

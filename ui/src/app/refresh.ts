@@ -3,12 +3,15 @@
 import { refreshOpenCustomer } from "./designs";
 import { modalOpen } from "./dialogs";
 import { renderSheet } from "./panels";
+import { checked as sheetDesignsChecked } from "./sheet-infos";
 import { S } from "./state";
 
 export async function refreshFromDisk(): Promise<void> {
   // A sheet being made must not see the designs change under it, and
   // nothing is known before settings are loaded.
   if (S.building || !S.settings) return;
+  // Each design on the sheet is compared with the disk again at the next draw.
+  sheetDesignsChecked.clear();
   if (S.current !== null && S.view === "designs" && !S.metaDirty[S.current]?.size) {
     await refreshOpenCustomer(modalOpen);
     return;

@@ -5,6 +5,8 @@
 import { setLayoutMode, spineHandlers } from "./actions";
 import { customerHandlers } from "./customer-actions";
 import { designHandlers } from "./designs";
+import { settingsHandlers } from "./settings-dialog";
+import { sheetItemHandlers } from "./sheet-items";
 import { askCancel, modalOpen } from "./dialogs";
 import { mergeHandlers, type Handler, type Handlers, type Kind } from "./handlers";
 import { importPngs } from "./imports";
@@ -15,7 +17,13 @@ import { saveSheetNow, sheetSavePending } from "./store";
 import { fail } from "./toast";
 
 /** Every feature's handlers; merging throws on a name defined twice. */
-export const FEATURES: readonly Handlers[] = [spineHandlers, customerHandlers, designHandlers];
+export const FEATURES: readonly Handlers[] = [
+  spineHandlers,
+  customerHandlers,
+  designHandlers,
+  sheetItemHandlers,
+  settingsHandlers,
+];
 let tables: Required<Handlers> = { click: {}, change: {}, input: {}, submit: {} };
 
 /**

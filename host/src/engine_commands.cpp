@@ -1,0 +1,51 @@
+// The engine commands: inspect_design. Each reads the design file itself (no
+// design bytes cross the bridge), runs the native engine on the calling worker
+// thread and answers with the engine's own JSON form of the result.
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "commands.h"
+#include "design_facts.h"
+#include "design_facts_json.h"
+#include "disk.h"
+#include "file_read.h"
+#include "fs_paths.h"
+
+namespace korvu {
+
+namespace {
+
+Answer factsAnswer(const DesignFacts& facts) {
+  return Answer{false, designFactsJson(facts).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
+}
+
+Result<Answer> inspect_design(const InspectDesign& c) {
+  Inspection r;
+  {
+    auto bytes = readFileBytes(c.path);
+    if (!bytes) {
+      DesignFacts unreadable;
+      unreadable.error = bytes.error();
+      return factsAnswer(unreadable);
+    }
+    r = inspectDesign(*bytes, fileName(c.path).value_or(c.path), !c.thumb.empty());
+  }  // the file's bytes go here; the decoded image went inside inspectDesign
+  if (r.thumb) {
+    const std::string png(r.thumb->png.begin(), r.thumb->png.end());
+    r.thumb.reset();
+    if (!safe_write(c.thumb, png, false)) thumbNotStored(r.facts);
+  }
+  return factsAnswer(r.facts);
+}
+
+template <class... F>
+struct Overloaded : F... { using F::operator()...; };
+
+}  // namespace
+
+Result<Answer> runCommand(const EngineCommand& command) {
+  return std::visit(Overloaded{[](const InspectDesign& c) { return inspect_design(c); }}, command);
+}
+
+}  // namespace korvu
