@@ -66,7 +66,75 @@ Result<std::vector<uint8_t>> inflateStreaming(std::span<const uint8_t> in, size_
 #endif
 }
 
+// Owns a zlib inflater for one call.
+class ZlibInflater {
+ public:
+  ZlibInflater() : rc_(inflateInit(&zs_)) {}
+  ~ZlibInflater() {
+    if (rc_ == Z_OK) inflateEnd(&zs_);
+  }
+  ZlibInflater(const ZlibInflater&) = delete;
+  ZlibInflater& operator=(const ZlibInflater&) = delete;
+  int initResult() const { return rc_; }
+  z_stream& zs() { return zs_; }
+
+ private:
+  z_stream zs_{};
+  int rc_;
+};
+
+// zlib over the pieces as they lie, straight into `out`, stopping when it is
+// full. zlib reports its own allocation failure as Z_MEM_ERROR, apart from
+// damaged data.
+Inflated zlibInto(std::span<const std::span<const uint8_t>> pieces, std::span<uint8_t> out) {
+  ZlibInflater inf;
+  if (inf.initResult() == Z_MEM_ERROR) return {0, InflateFault::outOfMemory};
+  if (inf.initResult() != Z_OK) return {0, InflateFault::corrupt};
+  z_stream& zs = inf.zs();
+  constexpr size_t kStep = size_t{1} << 30;  // zlib counts in 32 bits
+  size_t piece = 0, inPos = 0, outPos = 0;
+  while (outPos < out.size()) {
+    if (zs.avail_in == 0) {
+      while (piece < pieces.size() && inPos == pieces[piece].size()) ++piece, inPos = 0;
+      if (piece == pieces.size()) return {outPos, InflateFault::cutShort};
+      const size_t n = std::min(pieces[piece].size() - inPos, kStep);
+      zs.next_in = const_cast<Bytef*>(pieces[piece].data() + inPos);
+      zs.avail_in = static_cast<uInt>(n);
+      inPos += n;
+    }
+    const size_t room = std::min(out.size() - outPos, kStep);
+    zs.next_out = out.data() + outPos;
+    zs.avail_out = static_cast<uInt>(room);
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    outPos += room - zs.avail_out;
+    if (rc == Z_STREAM_END) return {outPos, InflateFault::none};
+    if (rc == Z_MEM_ERROR) return {outPos, InflateFault::outOfMemory};
+    if (rc == Z_OK || rc == Z_BUF_ERROR) continue;  // wants more input or more room
+    // Damage found only after `out` filled lies past what was asked for.
+    return {outPos, outPos == out.size() ? InflateFault::none : InflateFault::corrupt};
+  }
+  return {outPos, InflateFault::none};
+}
+
 }  // namespace
+
+Inflated inflateInto(std::span<const std::span<const uint8_t>> pieces, std::span<uint8_t> out) {
+  if (out.empty()) return {0, InflateFault::none};
+  if (pieces.size() == 1) {
+    // One piece: libdeflate in one call, fastest when the stream fits `out`.
+    // A stream that holds more (LIBDEFLATE_INSUFFICIENT_SPACE leaves `out`
+    // unspecified) or fails goes to zlib, which stops where `out` is full and
+    // tells a cut-short stream from a corrupt one.
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    if (d == nullptr) return {0, InflateFault::outOfMemory};
+    size_t used = 0, produced = 0;
+    const libdeflate_result r = libdeflate_zlib_decompress_ex(d, pieces[0].data(), pieces[0].size(), out.data(),
+                                                              out.size(), &used, &produced);
+    libdeflate_free_decompressor(d);
+    if (r == LIBDEFLATE_SUCCESS) return {produced, InflateFault::none};
+  }
+  return zlibInto(pieces, out);
+}
 
 Result<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, size_t sizeHint) {
   if (sizeHint == 0) return inflateStreaming(in, in.size() * 4);

@@ -1,5 +1,6 @@
-// The PNG reader. The file is walked once for its chunks; the joined image data
-// is inflated in one call to its known size; the filter bytes are checked for
+// The PNG reader. The file is walked once for its chunks; the image data (its
+// IDAT pieces as they lie in the file) is inflated in one call to exactly its
+// known size and no further; the filter bytes are checked for
 // every row before the pixels are allocated (so a damaged file fails without
 // touching a full-size buffer); then each row is unfiltered and turned into
 // RGBA at once, with the previous row as the only other buffer.
@@ -12,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "big_alloc.h"
 #include "codec.h"
 
 namespace korvu {
@@ -265,6 +267,11 @@ Result<Image> decode(std::span<const uint8_t> file) {
   const bool interlaced = c.ihdr[12] == 1;
   if (!allowedDepth(type, bits)) return fail("unsupported PNG type");
   if (type == 3 && !c.havePlte) return fail("palette missing");
+  // The profile is kept whole (the sheet embeds it); one this large is no
+  // real profile, and keeping it would let a file's size, not its image,
+  // decide what every later step holds and writes.
+  const bool color = !(type == 0 || type == 4);
+  if (color && c.haveIccp && c.iccp.size() > GANG_ICC_KEEP_MAX_) return fail("colour profile is too large");
 
   const Format fmt = makeFormat(type, bits, c);
   const std::span<const Pass> passes = interlaced ? std::span<const Pass>(kAdam7) : std::span<const Pass>(&kPlain, 1);
@@ -279,19 +286,22 @@ Result<Image> decode(std::span<const uint8_t> file) {
   if (!pxBytes || need > std::numeric_limits<size_t>::max()) return fail(GANG_TOO_LARGE_);
 
   if (c.idat.empty()) return fail("no image data");
-  std::vector<uint8_t> joined;
-  std::span<const uint8_t> zdata = c.idat[0];
-  if (c.idat.size() > 1) {
-    size_t total = 0;
-    for (auto d : c.idat) total += d.size();
-    joined.reserve(total);
-    for (auto d : c.idat) joined.insert(joined.end(), d.begin(), d.end());
-    zdata = joined;
-  }
-  auto inflated = codec::inflateZlib(zdata, size_t(need));
-  if (!inflated) return fail("image data is not a valid zlib stream");
-  std::vector<uint8_t>().swap(joined);
-  std::vector<uint8_t>& data = *inflated;
+  // Inflated straight into a buffer of exactly the scan lines' size, and no
+  // further: whatever the stream holds after the last row is never inflated,
+  // so time and memory follow the image, not the stream.
+  // Deflate expands at most about 1032:1, so a header claiming more rows than
+  // its data could hold gets a buffer for what the data can give, and is then
+  // found cut short, without touching memory for rows that cannot exist.
+  uint64_t compressed = 0;
+  for (auto d : c.idat) compressed += d.size();
+  const uint64_t canHold = compressed > (UINT64_MAX - 4096) / 1032 ? UINT64_MAX : compressed * 1032 + 4096;
+  auto buffer = gangBigBytes_(size_t(std::min(need, canHold)));
+  if (!buffer) return fail(GANG_TOO_LARGE_);
+  std::vector<uint8_t>& data = *buffer;
+  const codec::Inflated got = codec::inflateInto(c.idat, data);
+  if (got.fault == codec::InflateFault::outOfMemory) return fail(GANG_TOO_LARGE_);
+  if (!got.ok()) return fail("image data is not a valid zlib stream");
+  data.resize(got.size);  // shorter when the stream ended early; the rows say so below
 
   // Every row's filter byte and length, in the order the rows are read.
   {
@@ -317,7 +327,7 @@ Result<Image> decode(std::span<const uint8_t> file) {
     // the inflated buffer becomes px: rows move down over the filter bytes as
     // they are read, and no second full-size buffer is ever touched.
     img.w = w, img.h = h, img.depth = depth;
-    img.px = std::move(*inflated);
+    img.px = std::move(data);
     const size_t rowLen = img.rowBytes();
     std::vector<uint8_t> rowA(rowLen, 0), rowB(depth == 16 ? rowLen : 0, 0);
     uint8_t* px = img.px.data();
@@ -339,9 +349,10 @@ Result<Image> decode(std::span<const uint8_t> file) {
     }
     img.px.resize(*pxBytes);
   } else {
-    auto made = gangNewImage_(w, h, depth);
-    if (!made) return made;
-    img = std::move(*made);
+    auto samples = gangBigBytes_(*pxBytes);
+    if (!samples) return fail(GANG_TOO_LARGE_);
+    img.w = w, img.h = h, img.depth = depth;
+    img.px = std::move(*samples);
     // Row buffers as long as the longest row actually present: a huge width
     // with no rows must not allocate anything.
     uint64_t maxRowLen = 0;
@@ -374,7 +385,7 @@ Result<Image> decode(std::span<const uint8_t> file) {
   }
 
   img.dpi = c.dpi;
-  img.color = !(type == 0 || type == 4);
+  img.color = color;
   if (img.color && c.haveIccp) img.icc = std::vector<uint8_t>(c.iccp.begin(), c.iccp.end());
   img.srgb = c.srgb;
   return img;
