@@ -79,9 +79,12 @@ int decode(Args args) {
     return 2;
   }
   Result<Image> r = [&]() -> Result<Image> {
-    const auto bytes = readFileBytes(file);
+    auto bytes = readFileBytes(file);
     if (!bytes) return fail(bytes.error());
-    return gangDecode_(*bytes, baseName(file));
+    // The bytes are this function's own (FileBytes holds a plain new[] array)
+    // and needed no more, so the decoder may gather the image data in place.
+    const std::span<uint8_t> own(const_cast<uint8_t*>(bytes->data()), bytes->size());
+    return gangDecodeConsuming_(own, baseName(file));
   }();  // the file's bytes are released here, before anything is written
   if (!r) {
     std::fprintf(stderr, "%s\n", r.error().c_str());

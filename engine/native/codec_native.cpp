@@ -116,7 +116,64 @@ Inflated zlibInto(std::span<const std::span<const uint8_t>> pieces, std::span<ui
   return {outPos, InflateFault::none};
 }
 
+// zlib fed the pieces as they lie, resumable between reads.
+class ZlibStream final : public StreamInflater {
+ public:
+  ZlibStream(std::span<const std::span<const uint8_t>> pieces, size_t limit) : pieces_(pieces), left_(limit) {
+    if (inf_.initResult() == Z_MEM_ERROR) fault_ = InflateFault::outOfMemory;
+    else if (inf_.initResult() != Z_OK) fault_ = InflateFault::corrupt;
+  }
+
+  Inflated read(std::span<uint8_t> out) override {
+    if (fault_ != InflateFault::none) return {0, fault_};
+    out = out.first(std::min(out.size(), left_));
+    z_stream& zs = inf_.zs();
+    size_t outPos = 0;
+    while (outPos < out.size() && !ended_) {
+      if (zs.avail_in == 0) {
+        while (piece_ < pieces_.size() && inPos_ == pieces_[piece_].size()) ++piece_, inPos_ = 0;
+        if (piece_ == pieces_.size()) return failed(outPos, InflateFault::cutShort);
+        const size_t n = std::min(pieces_[piece_].size() - inPos_, kStep);
+        zs.next_in = const_cast<Bytef*>(pieces_[piece_].data() + inPos_);
+        zs.avail_in = static_cast<uInt>(n);
+        inPos_ += n;
+      }
+      const size_t room = std::min(out.size() - outPos, kStep);
+      zs.next_out = out.data() + outPos;
+      zs.avail_out = static_cast<uInt>(room);
+      const int rc = inflate(&zs, Z_NO_FLUSH);
+      outPos += room - zs.avail_out;
+      if (rc == Z_STREAM_END) {
+        ended_ = true;
+      } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+        const InflateFault f = rc == Z_MEM_ERROR ? InflateFault::outOfMemory : InflateFault::corrupt;
+        if (outPos < out.size()) return failed(outPos, f);
+        fault_ = f;  // found just as this read filled: the next one fails
+        break;
+      }
+    }
+    left_ -= outPos;
+    return {outPos, InflateFault::none};
+  }
+
+ private:
+  static constexpr size_t kStep = size_t{1} << 30;  // zlib counts in 32 bits
+  Inflated failed(size_t got, InflateFault f) {
+    fault_ = f;
+    return {got, f};
+  }
+  ZlibInflater inf_;
+  std::span<const std::span<const uint8_t>> pieces_;
+  size_t piece_ = 0, inPos_ = 0, left_;
+  bool ended_ = false;
+  InflateFault fault_ = InflateFault::none;
+};
+
 }  // namespace
+
+std::unique_ptr<StreamInflater> makeStreamInflater(std::span<const std::span<const uint8_t>> pieces, size_t limit) {
+  return std::make_unique<ZlibStream>(pieces, limit);
+}
 
 Inflated inflateInto(std::span<const std::span<const uint8_t>> pieces, std::span<uint8_t> out) {
   if (out.empty()) return {0, InflateFault::none};

@@ -42,6 +42,21 @@ struct Inflated {
 // got and the bytes past it are unspecified.
 Inflated inflateInto(std::span<const std::span<const uint8_t>> pieces, std::span<uint8_t> out);
 
+// The same stream read a little at a time, for a reader that turns each
+// piece into something else as it goes (PNG rows into pixels) and so never
+// holds the whole inflated data. Reads stop at `limit` bytes in all.
+class StreamInflater {
+ public:
+  virtual ~StreamInflater() = default;
+  // Fills `out` from where the last read stopped: out.size() bytes, or fewer
+  // when the stream (or the limit) ended first. Fails as inflateInto does;
+  // after a failure every read fails the same way.
+  virtual Inflated read(std::span<uint8_t> out) = 0;
+};
+
+// `pieces` must outlive the inflater.
+std::unique_ptr<StreamInflater> makeStreamInflater(std::span<const std::span<const uint8_t>> pieces, size_t limit);
+
 // Compresses a whole buffer into one zlib stream.
 std::vector<uint8_t> deflateZlib(std::span<const uint8_t> in, int level = 6);
 

@@ -30,4 +30,9 @@ inline constexpr size_t GANG_ICC_KEEP_MAX_ = size_t{16} << 20;
 // refused as "unsupported PNG type".
 Result<Image> gangDecode_(std::span<const uint8_t> bytes, std::string_view name);
 
+// The same, for a caller that owns the file's bytes and needs them no more:
+// the image data is gathered in place (the bytes are overwritten), so that it
+// inflates in one call without a copy of the file. The result is the same.
+Result<Image> gangDecodeConsuming_(std::span<uint8_t> bytes, std::string_view name);
+
 }  // namespace korvu

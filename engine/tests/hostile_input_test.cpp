@@ -138,6 +138,8 @@ TEST(HostileInput, DecodesInTimeAndMemoryThatFollowTheImage) {
   };
   const std::vector<Case> cases = {
       {"1 x 1 image over 4 GiB of zeros", pngOf(rgba1, zerosStream({0, 1, 2, 3, 4}, four)), "ok 1x1", 16 * kMiB},
+      {"1 x 1 RGB image (read row by row) over 4 GiB of zeros",
+       pngOf(testpng::ihdr(1, 1, 8, 2, false), zerosStream({0, 1, 2, 3}, four)), "ok 1x1", 16 * kMiB},
       {"0-wide image over 4 GiB of zeros", pngOf(testpng::ihdr(0, 5, 8, 6, false), zerosStream({}, four)), "ok 0x5",
        16 * kMiB},
       {"iCCP inflating to 4 GiB",
@@ -147,7 +149,7 @@ TEST(HostileInput, DecodesInTimeAndMemoryThatFollowTheImage) {
       {"30000 x 30000 valid image", pngOf(testpng::ihdr(30000, 30000, 8, 6, false), zerosStream({}, bigLines)),
        "x.png: image too large for memory", 16 * kMiB},
       {"30000 x 30000 at 16 bits, Adam7",
-       pngOf(testpng::ihdr(30000, 30000, 16, 6, true), zerosStream({}, bigLines)),
+       pngOf(testpng::ihdr(30000, 30000, 16, 6, true), zerosStream({}, 2 * four)),  // 7.2 GB of rows, and more
        "x.png: image too large for memory", 16 * kMiB},
       {"header claims 100000 x 100000 over a few bytes",
        pngOf(testpng::ihdr(100000, 100000, 8, 6, false), testpng::zlib(Bytes(4000, 0))),

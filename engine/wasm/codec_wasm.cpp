@@ -1,9 +1,11 @@
 // codec.h in the WebAssembly build: fflate in the page does the work,
 // called synchronously through the imports in imports.h.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "big_alloc.h"
 #include "codec.h"
 #include "imports.h"
 
@@ -42,6 +44,46 @@ Inflated inflateInto(std::span<const std::span<const uint8_t>> pieces, std::span
   if (n == -3) return {0, InflateFault::outOfMemory};
   if (n < 0) return {0, n == -2 ? InflateFault::cutShort : InflateFault::corrupt};
   return {static_cast<size_t>(n), InflateFault::none};
+}
+
+namespace {
+
+// The page inflates in one call, so the stream is inflated whole (up to the
+// limit) at the first read and handed out from there.
+class WholeStream final : public StreamInflater {
+ public:
+  WholeStream(std::span<const std::span<const uint8_t>> pieces, size_t limit) : pieces_(pieces), limit_(limit) {}
+  Inflated read(std::span<uint8_t> out) override {
+    if (!started_) {
+      started_ = true;
+      auto buffer = gangBigBytes_(limit_);
+      if (!buffer) {
+        got_.fault = InflateFault::outOfMemory;
+      } else {
+        got_ = inflateInto(pieces_, *buffer);
+        bytes_ = std::move(*buffer);
+      }
+    }
+    if (!got_.ok()) return {0, got_.fault};
+    const size_t n = std::min(out.size(), got_.size - at_);
+    if (n > 0) std::memcpy(out.data(), bytes_.data() + at_, n);
+    at_ += n;
+    return {n, InflateFault::none};
+  }
+
+ private:
+  std::span<const std::span<const uint8_t>> pieces_;
+  size_t limit_;
+  bool started_ = false;
+  Inflated got_;
+  std::vector<uint8_t> bytes_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<StreamInflater> makeStreamInflater(std::span<const std::span<const uint8_t>> pieces, size_t limit) {
+  return std::make_unique<WholeStream>(pieces, limit);
 }
 
 Result<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, size_t sizeHint) {

@@ -44,9 +44,13 @@ function inflateFailure(e: unknown): number {
   return (e as { code?: number }).code === 0 ? -2 : -1;
 }
 
-// Input is fed to fflate this much at a time: deflate expands at most about
-// 1032:1, so one step never makes more than ~66 MB, however hostile the stream.
-const INFLATE_STEP = 1 << 16;
+// Input is fed to fflate a step at a time, and no step is larger than could
+// finish the output still wanted (plus a little): deflate expands at most
+// about 1032:1, so a stream that runs on past cap is inflated only a little
+// past it. fflate copies long runs byte by byte (~20 MB/s), so this matters.
+const MAX_RATIO = 1032;
+const STEP_MIN = 1 << 10;
+const STEP_MAX = 1 << 16;
 
 // Inflates the stream at [inPtr, inPtr + inLen) into [outPtr, outPtr + cap) and
 // stops once cap bytes are out, so a stream that runs on (a PNG's image data
@@ -60,10 +64,12 @@ function inflatePrefix(mem: () => Uint8Array, inPtr: number, inLen: number, outP
     if (take > 0) mem().set(chunk.subarray(0, take), outPtr + got);
     got += take;
   });
-  for (let at = 0; at < inLen && got < cap; at += INFLATE_STEP) {
-    const end = Math.min(inLen, at + INFLATE_STEP);
+  for (let at = 0; at < inLen && got < cap; ) {
+    const step = Math.min(STEP_MAX, Math.max(STEP_MIN, Math.ceil((cap - got) / MAX_RATIO) + STEP_MIN));
+    const end = Math.min(inLen, at + step);
     // A copy: fflate may keep the input it has not used yet between pushes.
     z.push(mem().slice(inPtr + at, inPtr + end), false);
+    at = end;
   }
   // All input given and still short of cap: the last push checks that the
   // stream really ended (fflate throws "unexpected EOF" otherwise).
