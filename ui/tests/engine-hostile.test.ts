@@ -56,11 +56,12 @@ function zerosStream(head: Uint8Array, zeros: number): Uint8Array {
 
 // makePng's file with its image data replaced by `idat`, its header by
 // w × h, and an optional iCCP chunk.
-function pngOver(w: number, h: number, idat: Uint8Array, iccpData?: Uint8Array): Uint8Array {
+function pngOver(w: number, h: number, idat: Uint8Array, iccpData?: Uint8Array, colorType = 6): Uint8Array {
   const base = makePng({ w: 1, h: 1, rgba: new Uint8Array(4), iccp: iccpData });
   const view = new DataView(base.buffer, base.byteOffset);
   view.setUint32(16, w);
   view.setUint32(20, h);
+  view.setUint8(25, colorType);
   // Find the IDAT chunk and rebuild the file around the new data (CRCs are not read).
   let pos = 8;
   while (String.fromCharCode(...base.subarray(pos + 4, pos + 8)) !== "IDAT") pos += 12 + view.getUint32(pos);
@@ -104,6 +105,11 @@ describe("hostile files in engine.wasm", () => {
 
   it.each([
     ["a 1 × 1 image over 4 GiB of zeros", () => pngOver(1, 1, zerosStream(Uint8Array.of(0, 1, 2, 3, 4), 4 * GiB)), [1, 2, 3, 4]],
+    [
+      "a 1 × 1 RGB image (read row by row) over 4 GiB of zeros",
+      () => pngOver(1, 1, zerosStream(Uint8Array.of(0, 1, 2, 3), 4 * GiB), undefined, 2),
+      [1, 2, 3, 255],
+    ],
     ["a 0-wide image over 4 GiB of zeros", () => pngOver(0, 5, zerosStream(new Uint8Array(0), 4 * GiB)), []],
   ])("decodes %s, ignoring what follows the last row", async (_what, file, px) => {
     const bytes = file();
