@@ -66,7 +66,132 @@ Result<std::vector<uint8_t>> inflateStreaming(std::span<const uint8_t> in, size_
 #endif
 }
 
+// Owns a zlib inflater for one call.
+class ZlibInflater {
+ public:
+  ZlibInflater() : rc_(inflateInit(&zs_)) {}
+  ~ZlibInflater() {
+    if (rc_ == Z_OK) inflateEnd(&zs_);
+  }
+  ZlibInflater(const ZlibInflater&) = delete;
+  ZlibInflater& operator=(const ZlibInflater&) = delete;
+  int initResult() const { return rc_; }
+  z_stream& zs() { return zs_; }
+
+ private:
+  z_stream zs_{};
+  int rc_;
+};
+
+// zlib over the pieces as they lie, straight into `out`, stopping when it is
+// full. zlib reports its own allocation failure as Z_MEM_ERROR, apart from
+// damaged data.
+Inflated zlibInto(std::span<const std::span<const uint8_t>> pieces, std::span<uint8_t> out) {
+  ZlibInflater inf;
+  if (inf.initResult() == Z_MEM_ERROR) return {0, InflateFault::outOfMemory};
+  if (inf.initResult() != Z_OK) return {0, InflateFault::corrupt};
+  z_stream& zs = inf.zs();
+  constexpr size_t kStep = size_t{1} << 30;  // zlib counts in 32 bits
+  size_t piece = 0, inPos = 0, outPos = 0;
+  while (outPos < out.size()) {
+    if (zs.avail_in == 0) {
+      while (piece < pieces.size() && inPos == pieces[piece].size()) ++piece, inPos = 0;
+      if (piece == pieces.size()) return {outPos, InflateFault::cutShort};
+      const size_t n = std::min(pieces[piece].size() - inPos, kStep);
+      zs.next_in = const_cast<Bytef*>(pieces[piece].data() + inPos);
+      zs.avail_in = static_cast<uInt>(n);
+      inPos += n;
+    }
+    const size_t room = std::min(out.size() - outPos, kStep);
+    zs.next_out = out.data() + outPos;
+    zs.avail_out = static_cast<uInt>(room);
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    outPos += room - zs.avail_out;
+    if (rc == Z_STREAM_END) return {outPos, InflateFault::none};
+    if (rc == Z_MEM_ERROR) return {outPos, InflateFault::outOfMemory};
+    if (rc == Z_OK || rc == Z_BUF_ERROR) continue;  // wants more input or more room
+    // Damage found only after `out` filled lies past what was asked for.
+    return {outPos, outPos == out.size() ? InflateFault::none : InflateFault::corrupt};
+  }
+  return {outPos, InflateFault::none};
+}
+
+// zlib fed the pieces as they lie, resumable between reads.
+class ZlibStream final : public StreamInflater {
+ public:
+  ZlibStream(std::span<const std::span<const uint8_t>> pieces, size_t limit) : pieces_(pieces), left_(limit) {
+    if (inf_.initResult() == Z_MEM_ERROR) fault_ = InflateFault::outOfMemory;
+    else if (inf_.initResult() != Z_OK) fault_ = InflateFault::corrupt;
+  }
+
+  Inflated read(std::span<uint8_t> out) override {
+    if (fault_ != InflateFault::none) return {0, fault_};
+    out = out.first(std::min(out.size(), left_));
+    z_stream& zs = inf_.zs();
+    size_t outPos = 0;
+    while (outPos < out.size() && !ended_) {
+      if (zs.avail_in == 0) {
+        while (piece_ < pieces_.size() && inPos_ == pieces_[piece_].size()) ++piece_, inPos_ = 0;
+        if (piece_ == pieces_.size()) return failed(outPos, InflateFault::cutShort);
+        const size_t n = std::min(pieces_[piece_].size() - inPos_, kStep);
+        zs.next_in = const_cast<Bytef*>(pieces_[piece_].data() + inPos_);
+        zs.avail_in = static_cast<uInt>(n);
+        inPos_ += n;
+      }
+      const size_t room = std::min(out.size() - outPos, kStep);
+      zs.next_out = out.data() + outPos;
+      zs.avail_out = static_cast<uInt>(room);
+      const int rc = inflate(&zs, Z_NO_FLUSH);
+      outPos += room - zs.avail_out;
+      if (rc == Z_STREAM_END) {
+        ended_ = true;
+      } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+        const InflateFault f = rc == Z_MEM_ERROR ? InflateFault::outOfMemory : InflateFault::corrupt;
+        if (outPos < out.size()) return failed(outPos, f);
+        fault_ = f;  // found just as this read filled: the next one fails
+        break;
+      }
+    }
+    left_ -= outPos;
+    return {outPos, InflateFault::none};
+  }
+
+ private:
+  static constexpr size_t kStep = size_t{1} << 30;  // zlib counts in 32 bits
+  Inflated failed(size_t got, InflateFault f) {
+    fault_ = f;
+    return {got, f};
+  }
+  ZlibInflater inf_;
+  std::span<const std::span<const uint8_t>> pieces_;
+  size_t piece_ = 0, inPos_ = 0, left_;
+  bool ended_ = false;
+  InflateFault fault_ = InflateFault::none;
+};
+
 }  // namespace
+
+std::unique_ptr<StreamInflater> makeStreamInflater(std::span<const std::span<const uint8_t>> pieces, size_t limit) {
+  return std::make_unique<ZlibStream>(pieces, limit);
+}
+
+Inflated inflateInto(std::span<const std::span<const uint8_t>> pieces, std::span<uint8_t> out) {
+  if (out.empty()) return {0, InflateFault::none};
+  if (pieces.size() == 1) {
+    // One piece: libdeflate in one call, fastest when the stream fits `out`.
+    // A stream that holds more (LIBDEFLATE_INSUFFICIENT_SPACE leaves `out`
+    // unspecified) or fails goes to zlib, which stops where `out` is full and
+    // tells a cut-short stream from a corrupt one.
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    if (d == nullptr) return {0, InflateFault::outOfMemory};
+    size_t used = 0, produced = 0;
+    const libdeflate_result r = libdeflate_zlib_decompress_ex(d, pieces[0].data(), pieces[0].size(), out.data(),
+                                                              out.size(), &used, &produced);
+    libdeflate_free_decompressor(d);
+    if (r == LIBDEFLATE_SUCCESS) return {produced, InflateFault::none};
+  }
+  return zlibInto(pieces, out);
+}
 
 Result<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, size_t sizeHint) {
   if (sizeHint == 0) return inflateStreaming(in, in.size() * 4);

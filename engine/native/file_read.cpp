@@ -8,6 +8,8 @@
 #include <new>
 #include <system_error>
 
+#include "big_alloc.h"
+
 namespace korvu {
 
 std::string osReason(int err) {
@@ -43,6 +45,7 @@ Result<FileBytes> readFileBytes(const std::string& path, uint64_t maxBytes) {
   // shrinks ends where it ends.
   std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[size ? size : 1]);
   if (!data) return cantRead(path, "out of memory");
+  gangAdviseHugePages_(data.get(), size_t(size));  // read() faults every page in; fewer, larger ones
   size_t got = 0;
   while (got < size) {
     const ssize_t n = ::read(f.fd, data.get() + got, static_cast<size_t>(size - got));

@@ -22,6 +22,41 @@ namespace korvu::codec {
 // are ignored.
 Result<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, size_t sizeHint = 0);
 
+// Why an inflation ended without its bytes. Running out of memory is never
+// reported as damaged data: callers word the two differently.
+enum class InflateFault { none, corrupt, cutShort, outOfMemory };
+
+struct Inflated {
+  size_t size = 0;                       // bytes written to the caller's buffer
+  InflateFault fault = InflateFault::none;
+  bool ok() const { return fault == InflateFault::none; }
+};
+
+// Inflates the zlib stream made of `pieces` joined in order (a PNG's IDAT
+// chunks, or one buffer) into `out`, and stops as soon as `out` is full: the
+// work and memory are bounded by out.size() whatever the stream holds, and
+// nothing past that point is inflated or checked. Writes out.size() bytes, or
+// fewer when the stream ends first. Fails only for a fault met before `out`
+// is full: corrupt data, input that ends before the stream does (cutShort),
+// or no memory for the inflater's own state. On failure `size` is how far it
+// got and the bytes past it are unspecified.
+Inflated inflateInto(std::span<const std::span<const uint8_t>> pieces, std::span<uint8_t> out);
+
+// The same stream read a little at a time, for a reader that turns each
+// piece into something else as it goes (PNG rows into pixels) and so never
+// holds the whole inflated data. Reads stop at `limit` bytes in all.
+class StreamInflater {
+ public:
+  virtual ~StreamInflater() = default;
+  // Fills `out` from where the last read stopped: out.size() bytes, or fewer
+  // when the stream (or the limit) ended first. Fails as inflateInto does;
+  // after a failure every read fails the same way.
+  virtual Inflated read(std::span<uint8_t> out) = 0;
+};
+
+// `pieces` must outlive the inflater.
+std::unique_ptr<StreamInflater> makeStreamInflater(std::span<const std::span<const uint8_t>> pieces, size_t limit);
+
 // Compresses a whole buffer into one zlib stream.
 std::vector<uint8_t> deflateZlib(std::span<const uint8_t> in, int level = 6);
 

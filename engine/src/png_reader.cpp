@@ -1,5 +1,6 @@
-// The PNG reader. The file is walked once for its chunks; the joined image data
-// is inflated in one call to its known size; the filter bytes are checked for
+// The PNG reader. The file is walked once for its chunks; the image data (its
+// IDAT pieces as they lie in the file) is inflated in one call to exactly its
+// known size and no further; the filter bytes are checked for
 // every row before the pixels are allocated (so a damaged file fails without
 // touching a full-size buffer); then each row is unfiltered and turned into
 // RGBA at once, with the previous row as the only other buffer.
@@ -12,6 +13,7 @@
 #include <new>
 #include <string>
 
+#include "big_alloc.h"
 #include "codec.h"
 
 namespace korvu {
@@ -49,6 +51,7 @@ struct Chunks {
   bool srgb = false;
   std::optional<double> dpi;
   std::vector<std::span<const uint8_t>> idat;
+  size_t lastUsedChunkEnd = 0;  // end of the last IHDR, PLTE, tRNS or iCCP data in the file
 };
 
 void walk(std::span<const uint8_t> file, Chunks& c) {
@@ -60,6 +63,8 @@ void walk(std::span<const uint8_t> file, Chunks& c) {
     const uint64_t end = std::min<uint64_t>(start + len, file.size());
     const std::span<const uint8_t> data = file.subspan(start, end - start);
     auto is = [type](const char* t) { return std::memcmp(type, t, 4) == 0; };
+    const bool used = is("IHDR") || is("PLTE") || is("tRNS") || is("iCCP");
+    if (used) c.lastUsedChunkEnd = size_t(end);
     if (is("IHDR")) {
       c.ihdr = data, c.haveIhdr = true;
     } else if (is("PLTE")) {
@@ -98,7 +103,7 @@ void unfilterRow(int f, uint8_t* cur, const uint8_t* src, const uint8_t* prev, s
   const size_t first = std::min(B, n);
   switch (f) {
     case 0:
-      if (cur != src) std::memcpy(cur, src, n);
+      if (cur != src) std::memmove(cur, src, n);  // the rows of px overlap as they move down
       break;
     case 1:
       for (size_t i = 0; i < first; ++i) cur[i] = src[i];
@@ -252,7 +257,9 @@ Format makeFormat(int type, int bits, const Chunks& c) {
   return f;
 }
 
-Result<Image> decode(std::span<const uint8_t> file) {
+// `writable`, when given, is the same bytes as `file`, which the decoder may
+// rearrange.
+Result<Image> decode(std::span<const uint8_t> file, uint8_t* writable) {
   if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) return fail("not a PNG file");
   Chunks c;
   walk(file, c);
@@ -265,6 +272,11 @@ Result<Image> decode(std::span<const uint8_t> file) {
   const bool interlaced = c.ihdr[12] == 1;
   if (!allowedDepth(type, bits)) return fail("unsupported PNG type");
   if (type == 3 && !c.havePlte) return fail("palette missing");
+  // The profile is kept whole (the sheet embeds it); one this large is no
+  // real profile, and keeping it would let a file's size, not its image,
+  // decide what every later step holds and writes.
+  const bool color = !(type == 0 || type == 4);
+  if (color && c.haveIccp && c.iccp.size() > GANG_ICC_KEEP_MAX_) return fail("colour profile is too large");
 
   const Format fmt = makeFormat(type, bits, c);
   const std::span<const Pass> passes = interlaced ? std::span<const Pass>(kAdam7) : std::span<const Pass>(&kPlain, 1);
@@ -279,46 +291,55 @@ Result<Image> decode(std::span<const uint8_t> file) {
   if (!pxBytes || need > std::numeric_limits<size_t>::max()) return fail(GANG_TOO_LARGE_);
 
   if (c.idat.empty()) return fail("no image data");
-  std::vector<uint8_t> joined;
-  std::span<const uint8_t> zdata = c.idat[0];
-  if (c.idat.size() > 1) {
-    size_t total = 0;
-    for (auto d : c.idat) total += d.size();
-    joined.reserve(total);
-    for (auto d : c.idat) joined.insert(joined.end(), d.begin(), d.end());
-    zdata = joined;
-  }
-  auto inflated = codec::inflateZlib(zdata, size_t(need));
-  if (!inflated) return fail("image data is not a valid zlib stream");
-  std::vector<uint8_t>().swap(joined);
-  std::vector<uint8_t>& data = *inflated;
+  // Deflate expands at most about 1032:1, so a header claiming more rows than
+  // its data could hold gets buffers for what the data can give, and is then
+  // found cut short, without touching memory for rows that cannot exist.
+  uint64_t compressed = 0;
+  for (auto d : c.idat) compressed += d.size();
+  const uint64_t canHold = compressed > (UINT64_MAX - 4096) / 1032 ? UINT64_MAX : compressed * 1032 + 4096;
+  const size_t limit = size_t(std::min(need, canHold));
 
-  // Every row's filter byte and length, in the order the rows are read.
-  {
-    size_t pos = 0;
-    for (const Pass& p : passes) {
-      const uint64_t cols = passCols(p, w), rows = passRows(p, h);
-      if (cols == 0 || rows == 0) continue;
-      const size_t rowLen = size_t((cols * fmt.channels * bits + 7) / 8);
-      for (uint64_t r = 0; r < rows; ++r) {
-        if (pos >= data.size() || data.size() - pos - 1 < rowLen) return fail("image data is cut short");
-        if (data[pos] > 4) return fail("bad filter");
-        pos += 1 + rowLen;
-      }
+  // The image data in one piece when the caller lets the file be rearranged
+  // (the fastest inflater wants one), else as the pieces lie in the file.
+  std::span<const uint8_t> gathered[1];
+  std::span<const std::span<const uint8_t>> pieces = c.idat;
+  if (writable && c.idat.size() > 1 && c.lastUsedChunkEnd <= size_t(c.idat[0].data() - file.data())) {
+    uint8_t* at = writable + (c.idat[0].data() - file.data());
+    uint8_t* const start = at;
+    for (auto d : c.idat) {
+      std::memmove(at, writable + (d.data() - file.data()), d.size());
+      at += d.size();
     }
+    gathered[0] = std::span<const uint8_t>(start, size_t(at - start));
+    pieces = gathered;
   }
 
   const int depth = bits == 16 ? 16 : 8;
   const size_t bpp = std::max<size_t>(1, size_t(fmt.channels * bits / 8));
   const Unfilter unfilter = unfilterFor(bpp);
   Image img;
+  img.w = w, img.h = h, img.depth = depth;
   if (!interlaced && type == 6 && w > 0 && h > 0) {
     // RGBA scan lines are as long as the pixel rows plus a filter byte each, so
-    // the inflated buffer becomes px: rows move down over the filter bytes as
-    // they are read, and no second full-size buffer is ever touched.
-    img.w = w, img.h = h, img.depth = depth;
-    img.px = std::move(*inflated);
+    // the image data is inflated in one call straight into what becomes px,
+    // exactly as far as the last row and no further: whatever the stream holds
+    // after it is never inflated, so time and memory follow the image, not the
+    // stream. Rows then move down over the filter bytes as they are
+    // unfiltered, and no second full-size buffer is ever touched.
+    auto buffer = gangBigBytes_(limit);
+    if (!buffer) return fail(GANG_TOO_LARGE_);
+    std::vector<uint8_t>& data = *buffer;
+    const codec::Inflated got = codec::inflateInto(pieces, data);
+    if (got.fault == codec::InflateFault::outOfMemory) return fail(GANG_TOO_LARGE_);
+    if (!got.ok()) return fail("image data is not a valid zlib stream");
     const size_t rowLen = img.rowBytes();
+    // Every row's filter byte and length first, so a damaged file fails before
+    // any row is changed.
+    for (size_t y = 0, pos = 0; y < h; ++y, pos += 1 + rowLen) {
+      if (pos >= got.size || got.size - pos - 1 < rowLen) return fail("image data is cut short");
+      if (data[pos] > 4) return fail("bad filter");
+    }
+    img.px = std::move(data);
     std::vector<uint8_t> rowA(rowLen, 0), rowB(depth == 16 ? rowLen : 0, 0);
     uint8_t* px = img.px.data();
     for (size_t y = 0; y < h; ++y) {
@@ -326,8 +347,9 @@ Result<Image> decode(std::span<const uint8_t> file) {
       const int f = src[-1];
       uint8_t* dst = px + y * rowLen;
       if (depth == 8) {
-        std::memmove(dst, src, rowLen);
-        unfilter(f, dst, dst, y == 0 ? rowA.data() : dst - rowLen, rowLen);
+        // dst lies y + 1 bytes before src, and byte i of the row is written
+        // only after byte i of src is read, so the row unfilters as it moves.
+        unfilter(f, dst, src, y == 0 ? rowA.data() : dst - rowLen, rowLen);
       } else {
         // 16-bit rows are unfiltered in PNG's byte order, so the previous row
         // is kept as read, apart from px.
@@ -339,63 +361,97 @@ Result<Image> decode(std::span<const uint8_t> file) {
     }
     img.px.resize(*pxBytes);
   } else {
-    auto made = gangNewImage_(w, h, depth);
-    if (!made) return made;
-    img = std::move(*made);
-    // Row buffers as long as the longest row actually present: a huge width
-    // with no rows must not allocate anything.
+    // Every other layout is inflated a row at a time into a row buffer and
+    // turned into pixels at once, so only the file and px are ever large.
+    // When the data cannot hold every row, no px is made: the rows are still
+    // read, to fail with the first fault in row order.
+    const bool canFinish = need <= canHold;
+    if (canFinish) {
+      auto samples = gangBigBytes_(*pxBytes);
+      if (!samples) return fail(GANG_TOO_LARGE_);
+      img.px = std::move(*samples);
+    }
+    const auto stream = codec::makeStreamInflater(pieces, limit);
+    // A fault the stream meets before `need` bytes outranks a bad filter
+    // found earlier in the rows, as when the data is inflated whole first.
+    auto badFilter = [&]() -> Failure {
+      std::vector<uint8_t> sink(std::min<size_t>(limit, size_t{1} << 16));
+      for (;;) {
+        const codec::Inflated r = stream->read(sink);
+        if (r.fault == codec::InflateFault::outOfMemory) return fail(GANG_TOO_LARGE_);
+        if (!r.ok()) return fail("image data is not a valid zlib stream");
+        if (r.size < sink.size()) return fail("bad filter");
+      }
+    };
+    // Row buffers (filter byte first) as long as the longest row actually
+    // present: a huge width with no rows must not allocate anything.
     uint64_t maxRowLen = 0;
     for (const Pass& p : passes) {
       if (passRows(p, h) > 0) maxRowLen = std::max(maxRowLen, (passCols(p, w) * fmt.channels * bits + 7) / 8);
     }
-    std::vector<uint8_t> rowA(maxRowLen, 0), rowB(maxRowLen, 0);
-    size_t pos = 0;
+    std::vector<uint8_t> rowA(maxRowLen + 1, 0), rowB(maxRowLen + 1, 0);
     for (const Pass& p : passes) {
       const size_t cols = size_t(passCols(p, w)), rows = size_t(passRows(p, h));
       if (cols == 0 || rows == 0) continue;
       const size_t rowLen = size_t((uint64_t(cols) * fmt.channels * bits + 7) / 8);
       uint8_t* prev = rowA.data();
       uint8_t* cur = rowB.data();
-      std::memset(prev, 0, rowLen);
+      std::memset(prev, 0, rowLen + 1);
       for (size_t y = 0; y < rows; ++y) {
-        unfilter(data[pos], cur, &data[pos + 1], prev, rowLen);
-        pos += 1 + rowLen;
-        const size_t outIdx = ((p.row0 + y * p.rowStep) * size_t(w) + p.col0) * 4;
-        if (bits == 16) {
-          convertRow16(fmt, cur, cols, img.px16() + outIdx, p.colStep);
-        } else if (p.colStep == 1) {
-          convertRow8<1>(fmt, cur, cols, img.px8() + outIdx, 1);
-        } else {
-          convertRow8<0>(fmt, cur, cols, img.px8() + outIdx, p.colStep);
+        const codec::Inflated r = stream->read(std::span<uint8_t>(cur, rowLen + 1));
+        if (r.fault == codec::InflateFault::outOfMemory) return fail(GANG_TOO_LARGE_);
+        if (!r.ok()) return fail("image data is not a valid zlib stream");
+        if (r.size < rowLen + 1) return fail("image data is cut short");
+        if (cur[0] > 4) return badFilter();
+        unfilter(cur[0], cur + 1, cur + 1, prev + 1, rowLen);
+        if (canFinish) {
+          const size_t outIdx = ((p.row0 + y * p.rowStep) * size_t(w) + p.col0) * 4;
+          if (bits == 16) {
+            convertRow16(fmt, cur + 1, cols, img.px16() + outIdx, p.colStep);
+          } else if (p.colStep == 1) {
+            convertRow8<1>(fmt, cur + 1, cols, img.px8() + outIdx, 1);
+          } else {
+            convertRow8<0>(fmt, cur + 1, cols, img.px8() + outIdx, p.colStep);
+          }
         }
         std::swap(prev, cur);
       }
     }
+    if (!canFinish) return fail("image data is cut short");  // cannot happen: the data cannot hold the rows
+    img.px.resize(*pxBytes);  // an image with no rows or columns has none
   }
 
   img.dpi = c.dpi;
-  img.color = !(type == 0 || type == 4);
+  img.color = color;
   if (img.color && c.haveIccp) img.icc = std::vector<uint8_t>(c.iccp.begin(), c.iccp.end());
   img.srgb = c.srgb;
   return img;
 }
 
-}  // namespace
-
-Result<Image> gangDecode_(std::span<const uint8_t> bytes, std::string_view name) {
+Result<Image> decodeNamed(std::span<const uint8_t> bytes, uint8_t* writable, std::string_view name) {
   Result<Image> r = [&]() -> Result<Image> {
 #if defined(__cpp_exceptions)
     try {
-      return decode(bytes);
+      return decode(bytes, writable);
     } catch (const std::bad_alloc&) {
       return fail(GANG_TOO_LARGE_);
     }
 #else
-    return decode(bytes);
+    return decode(bytes, writable);
 #endif
   }();
   if (r.ok()) return r;
   return fail(std::string(name) + ": " + r.error());
+}
+
+}  // namespace
+
+Result<Image> gangDecode_(std::span<const uint8_t> bytes, std::string_view name) {
+  return decodeNamed(bytes, nullptr, name);
+}
+
+Result<Image> gangDecodeConsuming_(std::span<uint8_t> bytes, std::string_view name) {
+  return decodeNamed(bytes, bytes.data(), name);
 }
 
 }  // namespace korvu

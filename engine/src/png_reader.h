@@ -4,6 +4,7 @@
 // input, and on failure nothing partial is returned.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -13,12 +14,25 @@
 
 namespace korvu {
 
+// The largest iCCP chunk (compressed profile and its name) a decoded image
+// keeps. Real profiles are at most a few MB before compression.
+inline constexpr size_t GANG_ICC_KEEP_MAX_ = size_t{16} << 20;
+
 // Decodes a whole PNG file. Fails with "<name>: <reason>", the reason being one
 // of "not a PNG file", "no image header", "unsupported PNG type", "palette
 // missing", "image data is cut short", "bad filter", or
-// "image header is too short", "image data is not a valid zlib stream",
-// GANG_TOO_LARGE_. Colour type / bit depth pairs the PNG standard forbids are
+// "image header is too short", "no image data", "image data is not a valid
+// zlib stream", "colour profile is too large" (an iCCP chunk over
+// GANG_ICC_KEEP_MAX_ in a colour image), or GANG_TOO_LARGE_ (the image does
+// not fit in memory: never reported as damaged data). Image data past the
+// last row is neither inflated nor checked, so work and memory follow the
+// image's size, not the stream's. Colour type / bit depth pairs the PNG standard forbids are
 // refused as "unsupported PNG type".
 Result<Image> gangDecode_(std::span<const uint8_t> bytes, std::string_view name);
+
+// The same, for a caller that owns the file's bytes and needs them no more:
+// the image data is gathered in place (the bytes are overwritten), so that it
+// inflates in one call without a copy of the file. The result is the same.
+Result<Image> gangDecodeConsuming_(std::span<uint8_t> bytes, std::string_view name);
 
 }  // namespace korvu

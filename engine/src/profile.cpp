@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "big_alloc.h"
 #include "codec.h"
 #include "collate.h"
 
@@ -81,42 +82,101 @@ bool mentionsSrgb(const Units& s) {
   return false;
 }
 
-uint32_t be32(std::span<const uint8_t> p, size_t at) {
+// The inflated profile, inflated only as far as reads reach and never past
+// GANG_PROFILE_READ_MAX_ bytes: the header, the tag table and the description
+// are all that is read, so a profile that inflates to gigabytes costs no more
+// than a real one. Bytes past the limit read as past the end of the profile.
+class Profile {
+ public:
+  explicit Profile(std::span<const uint8_t> zlib) : zlib_(zlib) {}
+
+  // Whether bytes [at, at + len) exist, inflating further when they may.
+  bool fits(uint64_t at, uint64_t len) {
+    if (at > GANG_PROFILE_READ_MAX_ || len > GANG_PROFILE_READ_MAX_ - at) {
+      grow(GANG_PROFILE_READ_MAX_);
+    } else {
+      grow(size_t(at + len));
+    }
+    return at <= bytes_.size() && len <= bytes_.size() - at;
+  }
+  // Whether the profile could be inflated at all.
+  bool readable() {
+    grow(kFirst);
+    return !failed_;
+  }
+  size_t size() const { return bytes_.size(); }
+  uint8_t operator[](size_t at) const { return bytes_[at]; }
+  std::span<const uint8_t> span(size_t at, size_t len) const { return std::span(bytes_).subspan(at, len); }
+
+ private:
+  static constexpr size_t kFirst = 4096;  // the header and a typical tag table
+
+  // Inflates again from the start to at least `want` bytes (doubling, so the
+  // work stays within twice the final size). When inflating fails, what was
+  // inflated before stands and nothing more is read.
+  void grow(size_t want) {
+    if (want <= bytes_.size() || ended_ || failed_ || bytes_.size() >= GANG_PROFILE_READ_MAX_) return;
+    const size_t target = std::min(GANG_PROFILE_READ_MAX_, std::max({want, kFirst, 2 * bytes_.size()}));
+    auto buffer = gangBigBytes_(target);
+    if (!buffer) {
+      failed_ = true;
+      return;
+    }
+    const std::span<const uint8_t> pieces[1] = {zlib_};
+    const codec::Inflated got = codec::inflateInto(pieces, *buffer);
+    if (!got.ok()) {
+      failed_ = true;
+      return;
+    }
+    buffer->resize(got.size);
+    ended_ = got.size < target;
+    bytes_ = std::move(*buffer);
+  }
+
+  std::span<const uint8_t> zlib_;
+  std::vector<uint8_t> bytes_;
+  bool ended_ = false;
+  bool failed_ = false;
+};
+
+uint32_t be32(const Profile& p, size_t at) {
   return uint32_t(p[at]) << 24 | uint32_t(p[at + 1]) << 16 | uint32_t(p[at + 2]) << 8 | uint32_t(p[at + 3]);
 }
 
-bool fits(std::span<const uint8_t> p, uint64_t at, uint64_t len) { return at <= p.size() && len <= p.size() - at; }
-
-bool sigIs(std::span<const uint8_t> p, size_t at, const char* sig) {
-  return std::equal(sig, sig + 4, p.begin() + std::ptrdiff_t(at), [](char a, uint8_t b) { return uint8_t(a) == b; });
+bool sigIs(const Profile& p, size_t at, const char* sig) {
+  for (size_t k = 0; k < 4; ++k)
+    if (p[at + k] != uint8_t(sig[k])) return false;
+  return true;
 }
 
-// Reads the space and the description of an inflated profile as far as the
-// data allows; anything past the end leaves what was read so far.
-void readProfile(std::span<const uint8_t> p, Units& space, Units& name) {
-  if (!fits(p, 16, 4)) return;
-  space = fromBytes(p.subspan(16, 4));
-  if (!fits(p, 128, 4)) return;
+// Reads the space and the description of the profile as far as the data
+// allows; anything past the end leaves what was read so far.
+void readProfile(Profile& p, Units& space, Units& name) {
+  if (!p.fits(16, 4)) return;
+  space = fromBytes(p.span(16, 4));
+  if (!p.fits(128, 4)) return;
   const uint32_t count = be32(p, 128);
-  for (uint64_t t = 0; t < count && fits(p, 132 + 12 * t, 12); ++t) {
+  for (uint64_t t = 0; t < count && p.fits(132 + 12 * t, 12); ++t) {
     const size_t entry = size_t(132 + 12 * t);
     if (!sigIs(p, entry, "desc")) continue;
     const uint64_t off = be32(p, entry + 4);
-    if (!fits(p, off, 4)) return;
+    if (!p.fits(off, 4)) return;
     if (sigIs(p, size_t(off), "desc")) {
-      if (!fits(p, off + 8, 4)) return;
+      if (!p.fits(off + 8, 4)) return;
       const uint64_t ascii = be32(p, size_t(off + 8));
       const uint64_t start = off + 12;
+      const uint64_t want = ascii == 0 ? 0 : ascii - 1;
+      p.fits(start, want);  // inflates as far as the text reaches, or the limit
       if (start > p.size()) return;
-      const uint64_t len = std::min<uint64_t>(ascii == 0 ? 0 : ascii - 1, p.size() - start);
-      name = fromBytes(p.subspan(size_t(start), size_t(len)));
+      const uint64_t len = std::min<uint64_t>(want, p.size() - start);
+      name = fromBytes(p.span(size_t(start), size_t(len)));
     } else if (sigIs(p, size_t(off), "mluc")) {
-      if (!fits(p, off + 8, 4)) return;
+      if (!p.fits(off + 8, 4)) return;
       if (be32(p, size_t(off + 8)) == 0) return;
-      if (!fits(p, off + 20, 8)) return;
+      if (!p.fits(off + 20, 8)) return;
       const uint64_t len = be32(p, size_t(off + 20));
       const uint64_t at = off + be32(p, size_t(off + 24));
-      if (!fits(p, at, len)) return;
+      if (!p.fits(at, len)) return;
       Units text;
       for (uint64_t k = 0; k + 1 < len; k += 2)
         text.push_back(char16_t(p[size_t(at + k)] << 8 | p[size_t(at + k + 1)]));
@@ -140,7 +200,8 @@ ProfileSummary gangProfile_(bool color, std::optional<std::span<const uint8_t>> 
   Units name = keyword;
   Units space = u"????";
   const size_t start = std::min(data.size(), zero + 2);
-  if (auto profile = codec::inflateZlib(data.subspan(start))) readProfile(*profile, space, name);
+  Profile profile(data.subspan(start));
+  if (profile.readable()) readProfile(profile, space, name);
 
   name = trimmed(std::move(name));
   if (name.empty()) name = keyword.empty() ? u"unnamed profile" : keyword;

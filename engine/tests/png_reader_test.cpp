@@ -87,6 +87,11 @@ TEST(PngReader, MatchesLibspngForEveryTypeDepthAndInterlace) {
             const auto ref = reference(file, depth);
             ASSERT_TRUE(ref.has_value());
             ASSERT_EQ(img.px, *ref);
+            // Gathering the image data in place (several IDATs into one) gives the same.
+            Bytes own = file;
+            auto gathered = gangDecodeConsuming_(own, "t.png");
+            ASSERT_TRUE(gathered.ok()) << gathered.error();
+            ASSERT_EQ(gathered->px, *ref);
           }
         }
       }
@@ -224,6 +229,36 @@ TEST(PngReader, ChunkWalkToleratesCrcsTrailingChunksAndLeftoverData) {
   const Bytes tail = testpng::chunkBytes("tEXt", Bytes(100, 'x'));
   cut.insert(cut.end(), tail.begin(), tail.begin() + 30);
   EXPECT_EQ(mustDecode(cut).px, want);
+}
+
+TEST(PngReader, GatheringInPlaceKeepsChunksThatFollowTheImageData) {
+  // A palette and its transparency after the first IDAT piece (out of order,
+  // but read): gathering the pieces must not overwrite them.
+  PngSpec s = made(9, 7, 3, 8, false, 31);
+  s.idatPieces = 3;
+  const Bytes plain = testpng::writePng(PngSpec{s});
+  const Image want = mustDecode(plain);
+  Bytes moved;
+  {
+    // Rebuild: IHDR, IDAT pieces, then PLTE and tRNS, then IEND.
+    std::vector<testpng::Chunk> chunks;
+    size_t pos = 8;
+    std::vector<testpng::Chunk> late;
+    while (pos + 8 <= plain.size()) {
+      const uint32_t len = uint32_t(plain[pos]) << 24 | plain[pos + 1] << 16 | plain[pos + 2] << 8 | plain[pos + 3];
+      testpng::Chunk c{std::string(plain.begin() + long(pos) + 4, plain.begin() + long(pos) + 8),
+                       Bytes(plain.begin() + long(pos) + 8, plain.begin() + long(pos) + 8 + len)};
+      pos += 12 + len;
+      if (c.type == "IEND") break;
+      (c.type == "PLTE" || c.type == "tRNS" ? late : chunks).push_back(std::move(c));
+    }
+    for (auto& c : late) chunks.push_back(std::move(c));
+    chunks.push_back({"IEND", {}});
+    moved = testpng::fromChunks(chunks);
+  }
+  auto r = gangDecodeConsuming_(moved, "t.png");
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->px, want.px);
 }
 
 TEST(PngReader, FailuresCarryTheNameAndOneReason) {

@@ -1,7 +1,11 @@
 // codec.h in the WebAssembly build: fflate in the page does the work,
 // called synchronously through the imports in imports.h.
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "big_alloc.h"
 #include "codec.h"
 #include "imports.h"
 
@@ -10,9 +14,77 @@ namespace korvu::codec {
 namespace {
 // The same words as the native build's zlib.
 Failure streamFailure(int32_t code) {
+  if (code == -3) return fail("not enough memory to inflate the zlib stream");
   return fail(code == -2 ? "the zlib stream is incomplete" : "not a valid zlib stream");
 }
 }  // namespace
+
+Inflated inflateInto(std::span<const std::span<const uint8_t>> pieces, std::span<uint8_t> out) {
+  if (out.empty()) return {0, InflateFault::none};
+  if (out.size() > UINT32_MAX - 1) return {0, InflateFault::outOfMemory};
+  // The page inflates one contiguous stream; several pieces are joined first,
+  // in memory that may be refused (malloc, not new, so that a refusal is a
+  // value here rather than an abort).
+  size_t total = 0;
+  for (auto p : pieces) total += p.size();
+  if (total > UINT32_MAX) return {0, InflateFault::outOfMemory};
+  std::unique_ptr<uint8_t, decltype(&std::free)> joined(nullptr, &std::free);
+  const uint8_t* in = pieces.empty() ? nullptr : pieces[0].data();
+  if (pieces.size() > 1) {
+    joined.reset(static_cast<uint8_t*>(std::malloc(total ? total : 1)));
+    if (!joined) return {0, InflateFault::outOfMemory};
+    size_t at = 0;
+    for (auto p : pieces) {
+      if (!p.empty()) std::memcpy(joined.get() + at, p.data(), p.size());
+      at += p.size();
+    }
+    in = joined.get();
+  }
+  const int32_t n = korvu_inflate(in, static_cast<uint32_t>(total), out.data(), static_cast<uint32_t>(out.size()));
+  if (n == -3) return {0, InflateFault::outOfMemory};
+  if (n < 0) return {0, n == -2 ? InflateFault::cutShort : InflateFault::corrupt};
+  return {static_cast<size_t>(n), InflateFault::none};
+}
+
+namespace {
+
+// The page inflates in one call, so the stream is inflated whole (up to the
+// limit) at the first read and handed out from there.
+class WholeStream final : public StreamInflater {
+ public:
+  WholeStream(std::span<const std::span<const uint8_t>> pieces, size_t limit) : pieces_(pieces), limit_(limit) {}
+  Inflated read(std::span<uint8_t> out) override {
+    if (!started_) {
+      started_ = true;
+      auto buffer = gangBigBytes_(limit_);
+      if (!buffer) {
+        got_.fault = InflateFault::outOfMemory;
+      } else {
+        got_ = inflateInto(pieces_, *buffer);
+        bytes_ = std::move(*buffer);
+      }
+    }
+    if (!got_.ok()) return {0, got_.fault};
+    const size_t n = std::min(out.size(), got_.size - at_);
+    if (n > 0) std::memcpy(out.data(), bytes_.data() + at_, n);
+    at_ += n;
+    return {n, InflateFault::none};
+  }
+
+ private:
+  std::span<const std::span<const uint8_t>> pieces_;
+  size_t limit_;
+  bool started_ = false;
+  Inflated got_;
+  std::vector<uint8_t> bytes_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<StreamInflater> makeStreamInflater(std::span<const std::span<const uint8_t>> pieces, size_t limit) {
+  return std::make_unique<WholeStream>(pieces, limit);
+}
 
 Result<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, size_t sizeHint) {
   if (in.size() > UINT32_MAX || sizeHint >= UINT32_MAX) return fail("the data is too large to inflate");

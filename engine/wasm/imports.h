@@ -7,12 +7,14 @@
 
 #define KORVU_IMPORT(name) extern "C" __attribute__((import_module("env"), import_name(#name)))
 
-// Inflates a whole zlib stream with fflate. With `cap` > 0 the output goes
-// straight into out[0..cap) and the inflated length is returned (at most cap;
-// cap + 1 means the stream holds more than cap bytes). With `cap` 0 the page
-// keeps the output and returns its length; korvu_inflate_take then copies it
-// into `out`. Returns -1 when the input is not a valid zlib stream, -2 when
-// it ends before the stream does.
+// Inflates a zlib stream with fflate. With `cap` > 0 the output goes straight
+// into out[0..cap) and the page stops as soon as cap bytes are out (what the
+// stream holds beyond them is neither inflated nor checked, so the work is
+// bounded by cap); it returns the count, less than cap only when the stream
+// ended first. With `cap` 0 the page inflates the whole stream, keeps the
+// output and returns its length; korvu_inflate_take then copies it into
+// `out`. Returns -1 when the input is not a valid zlib stream, -2 when it ends
+// before the stream does, -3 when the page runs out of memory.
 KORVU_IMPORT(korvu_inflate) int32_t korvu_inflate(const uint8_t* in, uint32_t inLen, uint8_t* out, uint32_t cap);
 KORVU_IMPORT(korvu_inflate_take) void korvu_inflate_take(uint8_t* out, uint32_t len);
 

@@ -1,6 +1,7 @@
 // libFuzzer target for the PNG reader: any bytes must decode to a consistent
 // image or fail with a named reason, never crash, leak or read out of bounds;
-// small images then go through dust stripping, trimming, statistics and scaling.
+// its profile summary must come out whole; small images then go through dust
+// stripping, trimming, statistics and scaling.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "alpha_stats.h"
 #include "png_reader.h"
+#include "profile.h"
 #include "scale.h"
 #include "trim.h"
 
@@ -18,6 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (img.px.size() != img.pixels() * 4 * img.sampleBytes()) std::abort();
     if (img.depth != 8 && img.depth != 16) std::abort();
     if (!img.color && img.icc) std::abort();
+    if (img.icc && img.icc->size() > korvu::GANG_ICC_KEEP_MAX_) std::abort();
+    // The profile the sheet build reads from the same image.
+    const auto p = korvu::gangProfile_(img.color, img.icc ? std::optional(std::span<const uint8_t>(*img.icc)) : std::nullopt,
+                                       img.srgb);
+    if (p.name.empty() || p.key.empty()) std::abort();
     // Small images also go through the steps every design takes next.
     if (img.pixels() > 0 && img.pixels() <= (1u << 16)) {
       korvu::Image copy = img;

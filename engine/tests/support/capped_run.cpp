@@ -6,26 +6,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
+#include <fstream>
 
 namespace korvu::testcap {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kCapWorks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kCapWorks = false;
-#else
-constexpr bool kCapWorks = true;
-#endif
-#else
-constexpr bool kCapWorks = true;
-#endif
-
 void limit(size_t capBytes, int seconds) {
-  if (kCapWorks) {
+  if (capsWork()) {
     const rlimit as{capBytes, capBytes};
     setrlimit(RLIMIT_AS, &as);
   }
@@ -33,10 +24,32 @@ void limit(size_t capBytes, int seconds) {
   setrlimit(RLIMIT_CPU, &cpu);
 }
 
+bool writeAll(int fd, const std::string& s) {
+  size_t at = 0;
+  while (at < s.size()) {
+    const ssize_t n = ::write(fd, s.data() + at, s.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += size_t(n);
+  }
+  return true;
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"), or 0.
+uint64_t statusBytes(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string want = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.rfind(want, 0) == 0) return std::strtoull(line.c_str() + want.size(), nullptr, 10) * 1024;
+  return 0;
+}
+
 // Reads both pipes until they close or the time runs out; then reaps the child.
 Outcome collect(pid_t pid, int outFd, int errFd, int seconds) {
   Outcome o;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  const auto start = std::chrono::steady_clock::now();
+  const auto end = start + std::chrono::seconds(seconds);
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* into[2] = {&o.out, &o.err};
   int open = errFd >= 0 ? 2 : 1;
@@ -65,13 +78,30 @@ Outcome collect(pid_t pid, int outFd, int errFd, int seconds) {
   for (const pollfd& p : fds)
     if (p.fd >= 0) close(p.fd);
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   o.exited = !late && WIFEXITED(status);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.timedOut = late || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU);
   return o;
 }
 
 }  // namespace
+
+bool capsWork() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+  return false;
+#else
+  return true;
+#endif
+#else
+  return true;
+#endif
+}
 
 Outcome runCapped(const std::function<std::string()>& work, size_t capBytes, int seconds) {
   int p[2];
@@ -80,17 +110,33 @@ Outcome runCapped(const std::function<std::string()>& work, size_t capBytes, int
   if (pid == 0) {
     close(p[0]);
     limit(capBytes, seconds);
-    const std::string text = work();
-    size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = write(p[1], text.data() + done, text.size() - done);
-      if (n <= 0) break;
-      done += size_t(n);
+    // The child starts with the parent's pages (the test's inputs among
+    // them); only what the work adds is its own. Writing 5 to clear_refs
+    // resets the peak to the present.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const uint64_t before = statusBytes("VmRSS");
+    std::string text;
+    try {
+      text = work();
+    } catch (const std::exception& e) {
+      text = std::string("exception: ") + e.what();
     }
+    const uint64_t peak = statusBytes("VmHWM");
+    writeAll(p[1], std::to_string(peak > before ? peak - before : 0) + "\n" + text);
     _exit(0);
   }
   close(p[1]);
-  return collect(pid, p[0], -1, seconds);
+  if (pid < 0) {
+    close(p[0]);
+    return {};
+  }
+  Outcome o = collect(pid, p[0], -1, seconds);
+  const size_t nl = o.out.find('\n');
+  if (nl != std::string::npos) {
+    o.growthBytes = std::strtoull(o.out.c_str(), nullptr, 10);
+    o.out.erase(0, nl + 1);
+  }
+  return o;
 }
 
 Outcome runProgramCapped(const std::vector<std::string>& argv, size_t capBytes, int seconds) {

@@ -3,7 +3,7 @@
 // NFD and upper-case mapping through String methods, progress texts) and the
 // few WASI calls the C++ runtime links in. Shared by the page, the worker and
 // the tests under Node, which hand over the module's bytes.
-import { Zlib, unzlibSync } from "fflate";
+import { Unzlib, Zlib, unzlibSync } from "fflate";
 
 export interface EngineExports {
   memory: WebAssembly.Memory;
@@ -37,6 +37,46 @@ const SENSITIVITY: Record<number, Intl.CollatorOptions["sensitivity"]> = { 1: "b
 // The engine's native collation is ICU's "en" order; the same locale here.
 const LOCALE = "en";
 
+// fflate's code 0 is "unexpected EOF": the stream was cut short. A RangeError
+// is an array the engine could not get memory for.
+function inflateFailure(e: unknown): number {
+  if (e instanceof RangeError) return -3;
+  return (e as { code?: number }).code === 0 ? -2 : -1;
+}
+
+// Input is fed to fflate a step at a time, and no step is larger than could
+// finish the output still wanted (plus a little): deflate expands at most
+// about 1032:1, so a stream that runs on past cap is inflated only a little
+// past it. fflate copies long runs byte by byte (~20 MB/s), so this matters.
+const MAX_RATIO = 1032;
+const STEP_MIN = 1 << 10;
+const STEP_MAX = 1 << 16;
+
+// Inflates the stream at [inPtr, inPtr + inLen) into [outPtr, outPtr + cap) and
+// stops once cap bytes are out, so a stream that runs on (a PNG's image data
+// followed by gigabytes of zeros) costs no more than cap. Returns the count,
+// below cap only when the stream ended first; throws as fflate does.
+function inflatePrefix(mem: () => Uint8Array, inPtr: number, inLen: number, outPtr: number, cap: number): number {
+  let got = 0;
+  const z = new Unzlib((chunk) => {
+    const take = Math.min(chunk.length, cap - got);
+    // No engine code runs during the import, so memory cannot grow (and move) meanwhile.
+    if (take > 0) mem().set(chunk.subarray(0, take), outPtr + got);
+    got += take;
+  });
+  for (let at = 0; at < inLen && got < cap; ) {
+    const step = Math.min(STEP_MAX, Math.max(STEP_MIN, Math.ceil((cap - got) / MAX_RATIO) + STEP_MIN));
+    const end = Math.min(inLen, at + step);
+    // A copy: fflate may keep the input it has not used yet between pushes.
+    z.push(mem().slice(inPtr + at, inPtr + end), false);
+    at = end;
+  }
+  // All input given and still short of cap: the last push checks that the
+  // stream really ended (fflate throws "unexpected EOF" otherwise).
+  if (got < cap) z.push(new Uint8Array(0), true);
+  return got;
+}
+
 function platform(engine: { ex?: EngineExports; hooks: EngineHooks }): Record<string, (...args: number[]) => number | void> {
   const ex = () => engine.ex as EngineExports;
   const mem = () => new Uint8Array(ex().memory.buffer);
@@ -57,13 +97,11 @@ function platform(engine: { ex?: EngineExports; hooks: EngineHooks }): Record<st
   return {
     korvu_inflate(inPtr, inLen, outPtr, cap) {
       try {
-        const src = mem().subarray(inPtr, inPtr + inLen);
-        if (cap > 0) return unzlibSync(src, { out: mem().subarray(outPtr, outPtr + cap) }).length;
-        inflated = unzlibSync(src);
+        if (cap > 0) return inflatePrefix(mem, inPtr, inLen, outPtr, cap);
+        inflated = unzlibSync(mem().subarray(inPtr, inPtr + inLen));
         return inflated.length;
       } catch (e) {
-        // fflate's code 0 is "unexpected EOF": the stream was cut short.
-        return (e as { code?: number }).code === 0 ? -2 : -1;
+        return inflateFailure(e);
       }
     },
     korvu_inflate_take(outPtr, len) {
