@@ -150,7 +150,8 @@ describe("the settings dialog", () => {
     expect(await inForce(page)).toMatchObject({ hotFolder: "/RIP/In" });
 
     await page.click("#modal [data-act=clearHot]");
-    expect(await page.textContent("#hotPath")).toBe("Not set");
+    // Handlers run just after the click's delivery.
+    await expect.poll(() => page.textContent("#hotPath")).toBe("Not set");
     await save(page);
     expect(await settingsFile(page)).toMatchObject({ hotFolder: "" });
     await page.close();
