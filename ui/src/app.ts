@@ -7,7 +7,6 @@ import { fail, toast } from "./app/toast";
 import { setView } from "./app/views";
 
 declare global {
-  // eslint-disable-next-line no-var
   var KorvuApp: {
     S: typeof S;
     ask: typeof ask;
