@@ -40,6 +40,17 @@ test: build
 lint: deps
 	@scripts/lint
 
+# The Debian package (CPack's DEB generator over the install rules), into build/package.
+package: build
+	@cd $(NATIVE) && cpack -B $(CURDIR)/$(BUILD)/package
+	@ls $(BUILD)/package/*.deb
+
+# The program, the command line tool, the desktop entry, the metainfo and the icons.
+# DESTDIR is honoured, as usual.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(NATIVE) --prefix $(PREFIX) --strip
+
 # Engine and host tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: ui
 	@test -f $(ASAN)/build.ninja || cmake -S . -B $(ASAN) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DKORVU_SANITIZE=ON >/dev/null
