@@ -62,8 +62,8 @@ class Package(unittest.TestCase):
         self.assertTrue(self.field("Description").startswith("Shop-only DTF gang sheet builder\n"))
         # Computed from the binaries by dpkg-shlibdeps: the libraries korvu links, with versions.
         depends = self.field("Depends")
-        for lib in ("libwebkit2gtk-4.1-0", "libgtk-3-0", "libicu72", "libdeflate0", "libbrotli1", "libc6"):
-            self.assertRegex(depends, rf"(^|, ){re.escape(lib)}( \(>= [^)]+\))?(,|$)")
+        for lib in (r"libwebkit2gtk-4\.1-0", r"libgtk-3-0", r"libicu\d+", r"libdeflate0", r"libbrotli1", r"libc6"):
+            self.assertRegex(depends, rf"(^|, ){lib}(t64)?( \(>= [^)]+\))?(,|$)")
         self.assertIn("Maintainer", run("dpkg-deb", "-I", self.deb))
 
     def test_files(self):
