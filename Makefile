@@ -1,5 +1,7 @@
 # Korvu: `make run` starts the app, `make test` runs every test.
 # Both install whatever is missing first (scripts/install-deps) and build incrementally.
+# `make lint` checks the style, `make package` builds the Debian package,
+# `make install` installs the program (PREFIX=/usr/local unless given).
 
 BUILD   := build
 NATIVE  := $(BUILD)/native
@@ -7,7 +9,7 @@ WASM    := $(BUILD)/wasm
 ASAN    := $(BUILD)/asan
 CMAKE_GEN := -G Ninja
 
-.PHONY: all deps build wasm ui native run test test-asan bench fuzz clean
+.PHONY: all deps build wasm ui native run test test-asan bench fuzz lint package install clean
 
 all: build
 
@@ -33,6 +35,21 @@ run: build
 
 test: build
 	@scripts/run-tests
+
+# The C++ format check and ESLint; scripts/run-tests runs it too.
+lint: deps
+	@scripts/lint
+
+# The Debian package (CPack's DEB generator over the install rules), into build/package.
+package: build
+	@cd $(NATIVE) && cpack -B $(CURDIR)/$(BUILD)/package
+	@ls $(BUILD)/package/*.deb
+
+# The program, the command line tool, the desktop entry, the metainfo and the icons.
+# DESTDIR is honoured, as usual.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(NATIVE) --prefix $(PREFIX) --strip
 
 # Engine and host tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: ui

@@ -20,11 +20,12 @@ const POLICY =
 export const UI_DIR = (process.env.KORVU_UI_DIR ?? new URL("../../build/ui", import.meta.url).pathname).replace(/\/?$/, "/");
 
 export async function serveUi(dir = UI_DIR): Promise<{ url: string; close(): Promise<void> }> {
+  // Nothing awaits the handler: everything that can throw (a malformed escape too) sits in the try.
   const server: Server = createServer(async (req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname));
-    const file = join(dir, path === "/" ? "index.html" : path);
-    if (!file.startsWith(dir)) return void res.writeHead(403).end();
     try {
+      const path = normalize(decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname));
+      const file = join(dir, path === "/" ? "index.html" : path);
+      if (!file.startsWith(dir)) return void res.writeHead(403).end();
       const body = await readFile(file);
       res.writeHead(200, { "Content-Type": TYPES[extname(file)] ?? "application/octet-stream", "Content-Security-Policy": POLICY });
       res.end(body);

@@ -37,8 +37,8 @@ PxSize gangPxSize_(const PixelBox& box, double srcDpi, double dstDpi);
 // alive while it is used); for any other box an owned copy.
 class Extracted {
  public:
-  Extracted(std::span<const uint8_t> view) : view_(view) {}       // NOLINT
-  Extracted(std::vector<uint8_t> owned) : owned_(std::move(owned)), view_(owned_) {}  // NOLINT
+  explicit Extracted(std::span<const uint8_t> view) : view_(view) {}
+  explicit Extracted(std::vector<uint8_t> owned) : owned_(std::move(owned)), view_(owned_) {}
   Extracted(Extracted&& o) noexcept : owned_(std::move(o.owned_)), view_(o.view_) {}
   Extracted(const Extracted&) = delete;
   Extracted& operator=(const Extracted&) = delete;

@@ -16,7 +16,6 @@ import { dropThumbs, makeThumb, thumbOf } from "./app/thumbs";
 const facts = { ensureInfo, ensureInfos, infoOf, loadMeta, readMetaFile, saveMeta, designProblem, dpiLevel, printSize, thumbOf, dropThumbs, makeThumb };
 
 declare global {
-  // eslint-disable-next-line no-var
   var KorvuApp: {
     S: typeof S;
     ask: typeof ask;

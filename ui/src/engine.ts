@@ -6,9 +6,7 @@ import { makeApi, type DureRizeveApi } from "./engine/api";
 import { workerMembers } from "./engine/worker-client";
 
 declare global {
-  // eslint-disable-next-line no-var
   var DureRizeve: DureRizeveApi;
-  // eslint-disable-next-line no-var
   var DureRizeveReady: Promise<DureRizeveApi>;
 }
 

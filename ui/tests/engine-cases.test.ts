@@ -7,7 +7,7 @@ import { beforeAll, describe, expect, it } from "vitest";
 import { loadApi } from "./engine-support";
 import type { DureRizeveApi } from "../src/engine/api";
 
-type Args = Record<string, any>; // eslint-disable-line @typescript-eslint/no-explicit-any
+type Args = Record<string, any>; // eslint-disable-line @typescript-eslint/no-explicit-any -- case files are untyped JSON; the typed API checks each field
 
 const OPS: Record<string, (E: DureRizeveApi, a: Args) => unknown> = {
   pack: (E, a) => E.pack(a.sizes, a.width, a.gap, a.turn),

@@ -1,12 +1,17 @@
 // The app icon, drawn here rather than carried as a binary: a dark rounded
 // square with four interlocking coloured tiles, packed like designs on a gang
-// sheet, standing on a shelf. 128 × 128 RGBA PNG written with node:zlib.
+// sheet, standing on a shelf. RGBA PNGs written with node:zlib: 128 × 128 for
+// the window, and every size of the desktop icon theme for the package, from
+// the command line: node ui/tools/icon.mjs --hicolor <dir> <name> <size>...
+// writes <dir>/<size>x<size>/apps/<name>.png.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { deflateSync } from "node:zlib";
 
-const SIZE = 128;
-const SS = 4; // samples per pixel edge, for smooth edges
+const SIZE = 128; // the drawing's own units; other sizes scale it
 
-// Rounded rectangles: [x0, y0, x1, y1, radius, colour top, colour bottom].
+// Rounded rectangles in drawing units: [x0, y0, x1, y1, radius, colour top, colour bottom].
 const BODY = [4, 4, 124, 124, 28, "#16213B", "#070C18"];
 const TILES = [
   [24, 24, 62, 66, 6, "#22D3EE", "#0891B2"], // tall, left top
@@ -38,14 +43,19 @@ function over(dst, src, alpha) {
   dst[3] = a;
 }
 
-function pixel(px, py) {
+// One output pixel of an icon `size` wide: SS × SS samples per pixel edge, in
+// drawing units. Small icons take more samples so their edges stay smooth.
+function pixel(px, py, size) {
+  const unit = SIZE / size;
+  const SS = Math.max(4, Math.ceil(4 * unit));
   const out = [0, 0, 0, 0];
   const layers = [BODY, ...TILES, SHELF];
   for (const shape of layers) {
     let hits = 0;
     for (let sy = 0; sy < SS; sy++)
-      for (let sx = 0; sx < SS; sx++) if (inside(shape, px + (sx + 0.5) / SS, py + (sy + 0.5) / SS)) hits++;
-    if (hits) over(out, colourAt(shape, py + 0.5), hits / (SS * SS));
+      for (let sx = 0; sx < SS; sx++)
+        if (inside(shape, (px + (sx + 0.5) / SS) * unit, (py + (sy + 0.5) / SS) * unit)) hits++;
+    if (hits) over(out, colourAt(shape, (py + 0.5) * unit), hits / (SS * SS));
   }
   return out.map((v, i) => Math.round(i === 3 ? v * 255 : v));
 }
@@ -69,15 +79,15 @@ function chunk(type, data) {
   return Buffer.concat([head, data, crc]);
 }
 
-export function iconPng() {
-  const rows = Buffer.alloc(SIZE * (1 + SIZE * 4));
-  for (let y = 0; y < SIZE; y++) {
-    const row = y * (1 + SIZE * 4); // filter byte 0: none
-    for (let x = 0; x < SIZE; x++) rows.set(pixel(x, y), row + 1 + x * 4);
+export function iconPng(size = SIZE) {
+  const rows = Buffer.alloc(size * (1 + size * 4));
+  for (let y = 0; y < size; y++) {
+    const row = y * (1 + size * 4); // filter byte 0: none
+    for (let x = 0; x < size; x++) rows.set(pixel(x, y, size), row + 1 + x * 4);
   }
   const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(SIZE, 0);
-  ihdr.writeUInt32BE(SIZE, 4);
+  ihdr.writeUInt32BE(size, 0);
+  ihdr.writeUInt32BE(size, 4);
   ihdr.set([8, 6, 0, 0, 0], 8); // 8-bit RGBA, no interlace
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
@@ -90,4 +100,17 @@ export function iconPng() {
 // Drawing takes a few milliseconds; `put` leaves an identical file untouched.
 export async function make(_assets, put) {
   put("assets/korvu-icon.png", iconPng());
+}
+
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  const [flag, dir, name, ...sizes] = process.argv.slice(2);
+  if (flag !== "--hicolor" || !dir || !name || !sizes.length || !sizes.every((s) => /^[1-9][0-9]*$/.test(s))) {
+    console.error("usage: node ui/tools/icon.mjs --hicolor <dir> <name> <size>...");
+    process.exit(2);
+  }
+  for (const size of sizes.map(Number)) {
+    const folder = join(dir, `${size}x${size}`, "apps");
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, `${name}.png`), iconPng(size));
+  }
 }

@@ -47,7 +47,7 @@ export const inch = (n: number): string => String(roundTo(n, 2));
 export const fmtLen = (n: number): string => (n >= 12 ? `${inch(n)} in (${roundTo(n / 12, 1)} ft)` : `${inch(n)} in`);
 export const plural = (n: number, word: string): string => `${n} ${word}${n === 1 ? "" : "s"}`;
 
-// eslint-disable-next-line no-control-regex
+// eslint-disable-next-line no-control-regex -- control characters are exactly what a file name must not hold
 const BAD_NAME = /[\\/:*?"<>|\u0000-\u001F]/g;
 const RESERVED = /^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\..*)?$/i;
 

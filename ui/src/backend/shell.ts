@@ -8,9 +8,7 @@ export interface KorvuHost {
 }
 
 declare global {
-  // eslint-disable-next-line no-var
   var korvuHost: KorvuHost | undefined;
-  // eslint-disable-next-line no-var
   var __korvuHostEvent: ((kind: string, detail: unknown) => void) | undefined;
 }
 

@@ -100,6 +100,5 @@ export interface Backend {
 }
 
 declare global {
-  // eslint-disable-next-line no-var
   var Backend: Backend;
 }
