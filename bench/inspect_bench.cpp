@@ -193,8 +193,16 @@ void BM_OpenFolderWasm(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFolderWasm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-// One folder open in a child process: its peak resident memory in MiB.
-double nativePeakMiB() {
+// One folder open in a child process: its peak resident memory in MiB, and the
+// processor time it took over all threads.
+struct ChildCost {
+  double peakMiB = 0;
+  double cpuSeconds = 0;
+  double wallSeconds = 0;
+};
+
+ChildCost nativeChildCost() {
+  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
     NoLauncher launcher;
@@ -205,14 +213,18 @@ double nativePeakMiB() {
   ::waitpid(pid, &status, 0);
   rusage usage{};
   ::getrusage(RUSAGE_CHILDREN, &usage);
-  return double(usage.ru_maxrss) / 1024;
+  auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return {double(usage.ru_maxrss) / 1024, sec(usage.ru_utime) + sec(usage.ru_stime),
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   makeFolder();
-  std::printf("native peak memory for one folder open: %.0f MiB\n", nativePeakMiB());
+  const ChildCost cost = nativeChildCost();
+  std::printf("native, one folder open in a child process: peak memory %.0f MiB, %.1f s of processor time in %.1f s\n",
+              cost.peakMiB, cost.cpuSeconds, cost.wallSeconds);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
