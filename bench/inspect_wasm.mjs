@@ -46,7 +46,6 @@ for (const f of files) {
   const file = readFileSync(join(folder, f));
   const facts = await E.inspect(new Uint8Array(file.buffer, file.byteOffset, file.byteLength), f);
   if (facts.error) errors++;
-  if (process.env.KORVU_SHOW) console.error(f, JSON.stringify(facts));
 }
 const ms = performance.now() - start;
 console.log(JSON.stringify({ designs: files.length, ms, errors, memoryMiB: engine.ex.memory.buffer.byteLength / 2 ** 20 }));
