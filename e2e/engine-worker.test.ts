@@ -33,7 +33,7 @@ describe("DureRizeve in the page", () => {
     const members = await page.evaluate(() => Object.keys(DureRizeve).sort());
     expect(members).toEqual(
       [
-        "decode", "stream", "trimBox", "stripDust", "alphaStats", "FAINT", "HALO_PCT", "pack", "arrange", "layout",
+        "decode", "inspect", "stream", "trimBox", "stripDust", "alphaStats", "FAINT", "HALO_PCT", "pack", "arrange", "layout",
         "layoutRows", "exportDpi", "profile", "profileProblems", "dpiProblem", "mixProblem", "build", "chunk",
         "foldLabel", "labelPx", "filmStats", "savingsCaption", "fillGaps", "freeAround", "fillerBandHint",
         "migrateSettings", "defaultFillGaps", "crc", "inspect",

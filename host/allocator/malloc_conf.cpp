@@ -1,0 +1,15 @@
+// The native programs allocate with jemalloc, set up here (jemalloc reads this
+// symbol when it starts; no environment setting is involved).
+//
+// Why: inspecting a folder decodes one design after another on every core, each
+// needing a few hundred MB for its file and samples for a moment. The C
+// library's allocator maps such blocks fresh from the system each time and
+// unmaps them on free, so every design paid for faulting and zeroing all its
+// pages again — most of the processor time on this machine. jemalloc keeps
+// freed blocks for reuse for a few seconds (then gives them back), and backs
+// them with huge pages, so a folder of designs costs the decoding and little
+// else.
+extern "C" {
+// NOLINTNEXTLINE: the name and type jemalloc looks for.
+const char* malloc_conf = "thp:always";
+}
