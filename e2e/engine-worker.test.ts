@@ -36,7 +36,7 @@ describe("DureRizeve in the page", () => {
         "decode", "inspect", "stream", "trimBox", "stripDust", "alphaStats", "FAINT", "HALO_PCT", "pack", "arrange", "layout",
         "layoutRows", "exportDpi", "profile", "profileProblems", "dpiProblem", "mixProblem", "build", "chunk",
         "foldLabel", "labelPx", "filmStats", "savingsCaption", "fillGaps", "freeAround", "fillerBandHint",
-        "migrateSettings", "defaultFillGaps", "crc", "inspect",
+        "migrateSettings", "defaultFillGaps", "crc",
       ].sort(),
     );
     expect(await page.evaluate(() => [DureRizeve.FAINT, DureRizeve.exportDpi(), DureRizeve.foldLabel("Zoë")])).toEqual([0.03, 300, "Zoe"]);

@@ -76,7 +76,9 @@ describe("inspect", () => {
       const file = join(dir, "design.png");
       writeFileSync(file, bytes);
       const native = JSON.parse(execFileSync(CLI!, ["inspect", file], { encoding: "utf8" }));
-      delete native.v, delete native.size, delete native.modified;
+      delete native.v;
+      delete native.size;
+      delete native.modified;
       expect(await E.inspect(bytes, "design.png"), what).toEqual(native);
     }
   });
