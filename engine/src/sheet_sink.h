@@ -7,7 +7,8 @@
 // a file descriptor, so a sheet of any length is never held whole.
 //
 // makeLineCompressor is the build's own choice: natively it deflates batches
-// on every core and joins the pieces into one stream; in WebAssembly it is the
+// as independent pieces on every core (libdeflate) and joins them into one
+// stream, the same bytes for any number of threads; in WebAssembly it is the
 // serial compressor over the codec's Deflater.
 #pragma once
 
@@ -73,7 +74,10 @@ struct UninitAllocator : std::allocator<T> {
 using RawBatch = std::vector<uint8_t, UninitAllocator<uint8_t>>;
 
 struct CompressOptions {
-  int level = 4;         // zlib level 1..9; 4 is within 5 % of 6 in size at 3/4 of its work
+  // Effort on zlib's scale 1..9. The serial compressor passes it to zlib; the
+  // native piece compressor uses the libdeflate level that compresses at
+  // least as well (one above), so 4 stays within 1 % of zlib 6 in size.
+  int level = 4;
   unsigned threads = 0;  // 0: every core; 1: on the calling thread
 };
 

@@ -204,8 +204,7 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
     gangPutU32_(crc, piece.idatCrc);
     return sink.write(head) && sink.write(piece.bytes) && sink.write(crc);
   };
-  auto compressor = output.compress.threads == 1 ? makeSerialCompressor(toIdat, output.compress)
-                                                 : makeLineCompressor(toIdat, output.compress);
+  auto compressor = makeLineCompressor(toIdat, output.compress);
   const size_t batchLimit = compressor->batchBytes();
   RawBatch batch;
   batch.reserve(batchLimit + size_t(lineBytes));
