@@ -34,11 +34,15 @@ constexpr size_t kBatch = size_t(4) << 20;
 // smaller than zlib 4 and within 1 % of zlib 6 over one whole stream).
 int libdeflateLevel(int zlibLevel) { return std::clamp(zlibLevel + 1, 1, 12); }
 
+// A compressed piece: small beside its batch (and mostly never touched in
+// full), so no huge pages.
+using PieceBytes = std::vector<uint8_t, UninitAllocator<uint8_t>>;
+
 struct Job {
   size_t seq = 0;
   bool last = false;
   RawBatch in;
-  RawBatch out;
+  PieceBytes out;
   uint32_t adler = 1;
   uint32_t crc = 0;
   bool done = false;
@@ -231,7 +235,7 @@ class PieceCompressor final : public LineCompressor {
   std::deque<std::unique_ptr<Job>> jobs_;  // in stream order
   std::deque<Job*> queued_;                // not yet started
   std::vector<RawBatch> spare_;            // emptied input buffers
-  std::vector<RawBatch> spareOut_;         // emptied output buffers
+  std::vector<PieceBytes> spareOut_;       // emptied output buffers
 };
 
 }  // namespace

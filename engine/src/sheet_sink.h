@@ -16,10 +16,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace korvu {
 
@@ -50,18 +55,30 @@ struct StreamPiece {
 // Receives pieces in stream order; returning false stops the compressor.
 using PieceSink = std::function<bool(const StreamPiece&)>;
 
-// Raw scan lines waiting for the compressor. Growing it leaves the new bytes
-// as they were (no zero fill): the writer sets every byte of every line it
-// adds, so clearing a batch first would only touch each byte twice.
-template <class T>
+// Byte buffers for scan lines and compressed pieces. Growing one leaves the
+// new bytes as they were (no zero fill): the writer sets every byte of every
+// line it adds, so clearing a batch first would only touch each byte twice.
+// With kHugePages, buffers of 2 MiB or more are aligned to 2 MiB and offered
+// to the kernel as transparent huge pages: the first write to a fresh batch
+// then takes one page fault per 2 MiB instead of one per 4 KiB.
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+inline constexpr bool kHugePagesHere = true;
+#else
+inline constexpr bool kHugePagesHere = false;  // WebAssembly: plain buffers
+#endif
+
+template <class T, bool kHugePages = false>
 struct UninitAllocator : std::allocator<T> {
+  static constexpr size_t kHuge = size_t(2) << 20;
+  static constexpr bool kAligned = kHugePages && kHugePagesHere;
+  using value_type = T;
   template <class U>
   struct rebind {
-    using other = UninitAllocator<U>;
+    using other = UninitAllocator<U, kHugePages>;
   };
   UninitAllocator() = default;
   template <class U>
-  UninitAllocator(const UninitAllocator<U>&) {}  // NOLINT: conversion as std::allocator
+  UninitAllocator(const UninitAllocator<U, kHugePages>&) {}  // NOLINT: conversion as std::allocator
   template <class U>
   void construct(U* p) {
     ::new (static_cast<void*>(p)) U;
@@ -70,8 +87,26 @@ struct UninitAllocator : std::allocator<T> {
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
+  T* allocate(size_t n) {
+    const size_t bytes = n * sizeof(T);
+    if (!kAligned || bytes < kHuge) return std::allocator<T>::allocate(n);
+    const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* p = ::operator new(whole, std::align_val_t(kHuge));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    ::madvise(p, whole, MADV_HUGEPAGE);  // only advice: without it the buffer works the same
+#endif
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t n) {
+    if (!kAligned || n * sizeof(T) < kHuge) return std::allocator<T>::deallocate(p, n);
+    ::operator delete(p, std::align_val_t(kHuge));
+  }
+  template <class U>
+  bool operator==(const UninitAllocator<U, kHugePages>&) const {
+    return true;
+  }
 };
-using RawBatch = std::vector<uint8_t, UninitAllocator<uint8_t>>;
+using RawBatch = std::vector<uint8_t, UninitAllocator<uint8_t, true>>;
 
 struct CompressOptions {
   // Effort on zlib's scale 1..9. The serial compressor passes it to zlib; the
@@ -84,7 +119,8 @@ struct CompressOptions {
 class LineCompressor {
  public:
   virtual ~LineCompressor() = default;
-  // How many raw bytes a batch should hold before it is handed over.
+  // The most raw bytes a batch should hold; a line that would overfill it
+  // starts the next batch (a single line longer than that is a batch alone).
   virtual size_t batchBytes() const = 0;
   // Takes the batch's bytes (the vector comes back empty, possibly with room
   // to refill). False once the piece sink has refused a piece.
