@@ -5,8 +5,8 @@
 // counting sink, not to disk. Whole processes: sheet_process_bench.py.
 //
 // Counters: bytes_per_second is raw scan-line bytes; png_bytes the file size;
-// all_threads_cpu_s the CPU time of every thread (the Time/CPU columns are
-// the calling thread's, which paints the lines).
+// all_threads_cpu_s the CPU time of every thread (the CPU column is the
+// calling thread's alone: it paints the lines).
 #include <benchmark/benchmark.h>
 #include <png.h>
 
