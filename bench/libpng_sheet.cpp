@@ -2,7 +2,8 @@
 // libpng writing the same sheet that `korvu-cli build` writes, the way a plain
 // single-threaded program would (zlib level 6, row filters off).
 //
-//   libpng_sheet design OUT.png SIDE    a SIDE × SIDE RGBA design at 300 DPI
+//   libpng_sheet design OUT.png SIDE [flat]
+//       a SIDE × SIDE RGBA design at 300 DPI; flat leaves out the photo grain
 //   libpng_sheet sheet DESIGN.png PLACEMENTS OUT.png
 //       PLACEMENTS: "W H" on the first line, then "x y turned" per copy, the
 //       copy's top-left corner on the sheet; a turned copy is the design a
@@ -34,8 +35,9 @@ struct Copy {
 };
 
 // A design like a shop's: an anti-aliased round badge on transparent film,
-// smooth gradients with flat bands, and photo-like grain on the left half.
-Rgba designArt(uint32_t side) {
+// smooth gradients with flat bands and, unless `flat`, photo-like grain on
+// the left half (the costly part to compress).
+Rgba designArt(uint32_t side, bool flat) {
   Rgba img{side, side, std::vector<uint8_t>(size_t(side) * side * 4)};
   uint32_t r = 12345;
   const double c = side / 2.0, rad = side * 0.48;
@@ -44,7 +46,7 @@ Rgba designArt(uint32_t side) {
       uint8_t* p = &img.px[(size_t(y) * side + x) * 4];
       const double a = std::clamp(rad - std::hypot(x - c, (y - c) * 0.9), 0.0, 1.0);
       r = r * 1664525u + 1013904223u;
-      const int grain = x < side / 2 ? int(r >> 29) - 4 : 0;
+      const int grain = !flat && x < side / 2 ? int(r >> 29) - 4 : 0;
       const bool band = ((x / 97 + y / 131) % 5) == 0;
       p[0] = uint8_t(std::clamp(int(x * 255 / side) + grain, 0, 255));
       p[1] = band ? 40 : uint8_t(std::clamp(int(y * 255 / side) + grain, 0, 255));
@@ -116,8 +118,8 @@ bool writePng(const char* path, uint32_t w, uint32_t h, double dpi, Row row) {
   return std::fclose(f) == 0;
 }
 
-int design(const char* out, uint32_t side) {
-  const Rgba img = designArt(side);
+int design(const char* out, uint32_t side, bool flat) {
+  const Rgba img = designArt(side, flat);
   return writePng(out, side, side, 300,
                   [&](uint32_t y, uint8_t* line) { std::memcpy(line, &img.px[size_t(y) * side * 4], size_t(side) * 4); })
              ? 0
@@ -165,10 +167,11 @@ int same(const char* a, const char* b) {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "design" && argc == 4) return design(argv[2], uint32_t(std::stoul(argv[3])));
+  if (mode == "design" && (argc == 4 || (argc == 5 && std::string(argv[4]) == "flat")))
+    return design(argv[2], uint32_t(std::stoul(argv[3])), argc == 5);
   if (mode == "sheet" && argc == 5) return sheet(argv[2], argv[3], argv[4]);
   if (mode == "same" && argc == 4) return same(argv[2], argv[3]);
-  std::fputs("usage: libpng_sheet design OUT.png SIDE | sheet DESIGN.png PLACEMENTS OUT.png | same A.png B.png\n",
+  std::fputs("usage: libpng_sheet design OUT.png SIDE [flat] | sheet DESIGN.png PLACEMENTS OUT.png | same A.png B.png\n",
              stderr);
   return 2;
 }

@@ -9,12 +9,14 @@ Both run as whole processes, turns interleaved; the report gives the medians
 of wall time, CPU time (every thread) and peak memory, the file sizes and the
 ratios libpng / korvu.
 
-Usage: bench/sheet_process_bench.py [BUILD_DIR] [--runs N] [--keep DIR]
+Usage: bench/sheet_process_bench.py [BUILD_DIR] [--runs N] [--art photo|flat]
+                                   [--keep DIR] [--baseline KORVU_CLI]
 BUILD_DIR defaults to build/native (run `make build` first).
 """
 import argparse
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -60,6 +62,9 @@ def main():
     ap.add_argument("build", nargs="?", default="build/native")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--keep", help="work in this folder and keep the files")
+    ap.add_argument("--art", choices=("photo", "flat"), default="photo",
+                    help="photo: grain on half the design (the default); flat: gradients and bands only")
+    ap.add_argument("--baseline", help="another korvu-cli (say, an earlier build) to run in the same turns")
     args = ap.parse_args()
 
     cli = os.path.abspath(os.path.join(args.build, "cli", "korvu-cli"))
@@ -77,7 +82,7 @@ def main():
     theirs = os.path.join(work, "libpng.png")
     placements = os.path.join(work, "placements.txt")
 
-    run([ref, "design", design, str(SIDE)])
+    run([ref, "design", design, str(SIDE)] + (["flat"] if args.art == "flat" else []))
     with open(job, "w") as f:
         json.dump({"designs": [{"itemNumber": "Bench / design.png", "path": "design.png", "qty": COPIES}],
                    "options": {"widthIn": 22, "trim": False}}, f)
@@ -96,33 +101,36 @@ def main():
     run([ref, "same", ours, theirs])  # exits non-zero unless the pixels match
     print(f"sheet {s['widthPx']} x {s['heightPx']} px, {len(s['pieces'])} copies; pixels identical", flush=True)
 
-    korvu = {"wall": [], "cpu": []}
-    libpng = {"wall": [], "cpu": []}
+    contestants = [("korvu", [cli, "build", job, out_dir], ours)]
+    if args.baseline:
+        base_dir = os.path.join(work, "baseline")
+        contestants.append(("baseline", [os.path.abspath(args.baseline), "build", job, base_dir],
+                            os.path.join(base_dir, "sheet-1.png")))
+    contestants.append(("libpng", [ref, "sheet", design, placements, theirs], theirs))
+
+    print(f"load average before: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores", flush=True)
+    times = {name: {"wall": [], "cpu": []} for name, _, _ in contestants}
     for i in range(args.runs):
-        for name, argv, acc in (("korvu", [cli, "build", job, out_dir], korvu),
-                                ("libpng", [ref, "sheet", design, placements, theirs], libpng)):
+        for name, argv, _ in contestants:
             wall, cpu = timed(argv)
-            acc["wall"].append(wall)
-            acc["cpu"].append(cpu)
-            print(f"  run {i + 1} {name:6s} wall {wall:6.2f} s  cpu {cpu:6.2f} s", flush=True)
-    korvu["peak"] = peak_mb([cli, "build", job, out_dir])
-    libpng["peak"] = peak_mb([ref, "sheet", design, placements, theirs])
-    size_k, size_l = os.path.getsize(ours), os.path.getsize(theirs)
+            times[name]["wall"].append(wall)
+            times[name]["cpu"].append(cpu)
+            print(f"  run {i + 1} {name:8s} wall {wall:6.2f} s  cpu {cpu:6.2f} s", flush=True)
+    print(f"load average after: {os.getloadavg()[0]:.1f}", flush=True)
 
     med = statistics.median
-    kw, lw = med(korvu["wall"]), med(libpng["wall"])
-    kc, lc = med(korvu["cpu"]), med(libpng["cpu"])
-    print(f"median of {args.runs}        wall s   cpu s   peak MB   bytes")
-    print(f"korvu-cli build      {kw:7.2f} {kc:7.2f} {korvu['peak']:9.0f}   {size_k}")
-    print(f"libpng (level 6)     {lw:7.2f} {lc:7.2f} {libpng['peak']:9.0f}   {size_l}")
-    print(f"libpng / korvu: time {lw / kw:.2f}, cpu {lc / kc:.2f}; size korvu / libpng {size_k / size_l:.3f}")
-    print(f"(wall range korvu {min(korvu['wall']):.2f}-{max(korvu['wall']):.2f} s, "
-          f"libpng / korvu {min(libpng['wall']) / max(korvu['wall']):.2f}-{max(libpng['wall']) / min(korvu['wall']):.2f})")
+    lw, lc = med(times["libpng"]["wall"]), med(times["libpng"]["cpu"])
+    size_l = os.path.getsize(theirs)
+    print(f"median of {args.runs}      wall s   cpu s   peak MB        bytes   libpng/it: time   cpu   size it/libpng")
+    for name, argv, out in contestants:
+        w, c = med(times[name]["wall"]), med(times[name]["cpu"])
+        size = os.path.getsize(out)
+        print(f"{name:14s} {w:7.2f} {c:7.2f} {peak_mb(argv):9.0f} {size:12d}        {lw / w:8.2f} {lc / c:5.2f}   {size / size_l:.3f}")
+    kw = times["korvu"]["wall"]
+    print(f"(korvu wall {min(kw):.2f}-{max(kw):.2f} s; libpng / korvu per turn: "
+          + " ".join(f"{l / k:.2f}" for l, k in zip(times["libpng"]["wall"], kw)) + ")")
     if not args.keep:
-        for p in (ours, theirs, design, job, placements):
-            os.remove(p)
-        os.rmdir(out_dir)
-        os.rmdir(work)
+        shutil.rmtree(work)
 
 
 if __name__ == "__main__":
