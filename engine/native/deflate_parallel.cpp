@@ -34,8 +34,7 @@ constexpr size_t kBatch = size_t(4) << 20;
 // smaller than zlib 4 and within 1 % of zlib 6 over one whole stream).
 int libdeflateLevel(int zlibLevel) { return std::clamp(zlibLevel + 1, 1, 12); }
 
-// A compressed piece: small beside its batch (and mostly never touched in
-// full), so no huge pages.
+// A compressed piece: small beside its batch, so no huge pages.
 using PieceBytes = std::vector<uint8_t, UninitAllocator<uint8_t>>;
 
 struct Job {
@@ -58,23 +57,25 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  // Compresses the job's input into `job.out` (a recycled buffer, so steady
-  // state allocates nothing and clears nothing).
-  void run(Job& job) const {
+  // Compresses the job's input into `job.out`. libdeflate wants room for the
+  // worst case, which sheet lines never come near: the piece is made in this
+  // worker's scratch and only its real size is copied out, so what waits in
+  // the queue is no larger than the compressed piece.
+  void run(Job& job) {
     job.adler = libdeflate_adler32(1, job.in.data(), job.in.size());
     if (c_ == nullptr) return void(job.failed = true);
     const size_t head = job.seq == 0 ? 2 : 0;
     const size_t bound = libdeflate_deflate_compress_bound(c_, job.in.size());
-    job.out.resize(head + bound + kReopenRoom);
-    std::copy(header_, header_ + head, job.out.begin());
-    size_t n = libdeflate_deflate_compress(c_, job.in.data(), job.in.size(), job.out.data() + head, bound);
+    scratch_.resize(head + bound + kReopenRoom);
+    std::copy(header_, header_ + head, scratch_.begin());
+    size_t n = libdeflate_deflate_compress(c_, job.in.data(), job.in.size(), scratch_.data() + head, bound);
     if (n == 0) return void(job.failed = true);
     if (!job.last) {
-      const auto reopened = reopenDeflate(std::span(job.out.data() + head, bound + kReopenRoom), n);
+      const auto reopened = reopenDeflate(std::span(scratch_.data() + head, bound + kReopenRoom), n);
       if (!reopened) return void(job.failed = true);
       n = *reopened;
     }
-    job.out.resize(head + n);
+    job.out.assign(scratch_.begin(), scratch_.begin() + std::ptrdiff_t(head + n));  // keeps a recycled buffer
     static const uint8_t kIdat[4] = {'I', 'D', 'A', 'T'};
     job.crc = libdeflate_crc32(libdeflate_crc32(0, kIdat, 4), job.out.data(), job.out.size());
   }
@@ -82,6 +83,7 @@ class Worker {
  private:
   libdeflate_compressor* c_;
   uint8_t header_[2];
+  PieceBytes scratch_;
 };
 
 class PieceCompressor final : public LineCompressor {
@@ -198,7 +200,7 @@ class PieceCompressor final : public LineCompressor {
   }
 
   void work() {
-    const Worker worker(level_, h0_, h1_);
+    Worker worker(level_, h0_, h1_);
     std::unique_lock lock(mu_);
     while (true) {
       wake_.wait(lock, [this] { return stopping_ || !queued_.empty(); });

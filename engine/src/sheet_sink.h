@@ -22,9 +22,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace korvu {
 
@@ -55,22 +52,29 @@ struct StreamPiece {
 // Receives pieces in stream order; returning false stops the compressor.
 using PieceSink = std::function<bool(const StreamPiece&)>;
 
-// Byte buffers for scan lines and compressed pieces. Growing one leaves the
-// new bytes as they were (no zero fill): the writer sets every byte of every
-// line it adds, so clearing a batch first would only touch each byte twice.
-// With kHugePages, buffers of 2 MiB or more are aligned to 2 MiB and offered
-// to the kernel as transparent huge pages: the first write to a fresh batch
-// then takes one page fault per 2 MiB instead of one per 4 KiB.
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
+// Native builds: a buffer of whole 2 MiB pages in a mapping of its own,
+// offered to the kernel as transparent huge pages; the memory goes back to
+// the system when it is unmapped. Null when the system refuses.
+void* mapHugeBuffer(size_t bytes);
+void unmapHugeBuffer(void* p, size_t bytes);
+
+#if defined(__linux__)
 inline constexpr bool kHugePagesHere = true;
 #else
 inline constexpr bool kHugePagesHere = false;  // WebAssembly: plain buffers
 #endif
 
+// Byte buffers for scan lines and compressed pieces. Growing one leaves the
+// new bytes as they were (no zero fill): the writer sets every byte of every
+// line it adds, so clearing a batch first would only touch each byte twice.
+// With kHugePages, buffers of 2 MiB or more are mapped on huge pages: the
+// first write to a fresh batch then takes one page fault per 2 MiB instead
+// of one per 4 KiB. (Not through malloc: huge pages left in its heap after a
+// free would make later small allocations there cost 2 MiB each.)
 template <class T, bool kHugePages = false>
 struct UninitAllocator : std::allocator<T> {
   static constexpr size_t kHuge = size_t(2) << 20;
-  static constexpr bool kAligned = kHugePages && kHugePagesHere;
+  static constexpr bool kMapped = kHugePages && kHugePagesHere;
   using value_type = T;
   template <class U>
   struct rebind {
@@ -88,18 +92,23 @@ struct UninitAllocator : std::allocator<T> {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
   T* allocate(size_t n) {
-    const size_t bytes = n * sizeof(T);
-    if (!kAligned || bytes < kHuge) return std::allocator<T>::allocate(n);
-    const size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
-    void* p = ::operator new(whole, std::align_val_t(kHuge));
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    ::madvise(p, whole, MADV_HUGEPAGE);  // only advice: without it the buffer works the same
+    if constexpr (kMapped) {
+      if (n * sizeof(T) >= kHuge) {
+        if (void* p = mapHugeBuffer(n * sizeof(T))) return static_cast<T*>(p);
+#if defined(__cpp_exceptions)
+        throw std::bad_alloc();
+#else
+        __builtin_trap();
 #endif
-    return static_cast<T*>(p);
+      }
+    }
+    return std::allocator<T>::allocate(n);
   }
   void deallocate(T* p, size_t n) {
-    if (!kAligned || n * sizeof(T) < kHuge) return std::allocator<T>::deallocate(p, n);
-    ::operator delete(p, std::align_val_t(kHuge));
+    if constexpr (kMapped) {
+      if (n * sizeof(T) >= kHuge) return unmapHugeBuffer(p, n * sizeof(T));
+    }
+    std::allocator<T>::deallocate(p, n);
   }
   template <class U>
   bool operator==(const UninitAllocator<U, kHugePages>&) const {
