@@ -1,9 +1,12 @@
 // Writing one 22 × 120 in sheet (6600 × 36000 at 300 DPI, about 950 MB of
 // raw scan lines) with art over ~72 % of its area: the sheet writer on every
-// core and on one thread, against the same rows written by libpng (default
-// zlib level, row filters off). Bytes go to a counting sink, not to disk.
+// core and on one thread (the same file either way), against the same rows
+// written by libpng (default zlib level, row filters off). Bytes go to a
+// counting sink, not to disk. Whole processes: sheet_process_bench.py.
 //
-// Counters: bytes_per_second is raw scan-line bytes; png_bytes the file size.
+// Counters: bytes_per_second is raw scan-line bytes; png_bytes the file size;
+// all_threads_cpu_s the CPU time of every thread (the CPU column is the
+// calling thread's alone: it paints the lines).
 #include <benchmark/benchmark.h>
 #include <png.h>
 

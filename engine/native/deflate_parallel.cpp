@@ -1,99 +1,104 @@
-// The native sheet compressor: batches of scan lines are deflated on worker
-// threads as independent raw-deflate pieces, each primed with the last 32 KiB
-// of the batch before it and ended by a sync flush (so it stops on a byte
-// boundary), then joined in order behind one zlib header and closed with the
-// Adler-32 of all lines, combined piece by piece. The joined pieces are one
-// valid zlib stream, byte for byte the same however many threads ran.
+// The native sheet compressor: batches of scan lines are deflated as
+// independent pieces with libdeflate, on worker threads, and joined in order
+// behind one zlib header, closed with the Adler-32 of all lines (combined
+// piece by piece). libdeflate ends every piece with a final block; every
+// piece but the last is reopened (reopenDeflate) so the next one follows on.
+//
+// A piece depends only on its own batch (no dictionary from the one before),
+// and batch boundaries depend only on the line size, so the file is byte for
+// byte the same however many threads ran, one included.
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "deflate_tail.h"
 #include "sheet_sink.h"
 
 namespace korvu {
 
 namespace {
 
+// Raw bytes per piece. Larger pieces shrink the file a little (each piece
+// starts with no history) but hold more memory in flight: 4 MiB costs
+// about 0.2 % in size against one whole stream.
 constexpr size_t kBatch = size_t(4) << 20;
-constexpr size_t kWindow = size_t(32) << 10;
+
+// libdeflate one level above zlib's compresses at least as well as zlib at
+// that level, in about 3/4 of zlib's time (sheet rows: libdeflate 5 is 1 %
+// smaller than zlib 4 and within 1 % of zlib 6 over one whole stream).
+int libdeflateLevel(int zlibLevel) { return std::clamp(zlibLevel + 1, 1, 12); }
+
+// A compressed piece: small beside its batch, so no huge pages.
+using PieceBytes = std::vector<uint8_t, UninitAllocator<uint8_t>>;
 
 struct Job {
   size_t seq = 0;
   bool last = false;
   RawBatch in;
-  std::vector<uint8_t> dict;  // the previous batch's tail
-  std::vector<uint8_t> out;
-  uLong adler = 1;
-  uLong crc = 0;
+  PieceBytes out;
+  uint32_t adler = 1;
+  uint32_t crc = 0;
   bool done = false;
   bool failed = false;
 };
 
-// One deflate state per worker, reset for every job.
+// One libdeflate compressor per worker, reused for every job.
 class Worker {
  public:
-  explicit Worker(int level) {
-    ok_ = deflateInit2(&zs_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-  }
-  ~Worker() {
-    if (ok_) deflateEnd(&zs_);
-  }
+  Worker(int level, uint8_t header0, uint8_t header1)
+      : c_(libdeflate_alloc_compressor(level)), header_{header0, header1} {}
+  ~Worker() { libdeflate_free_compressor(c_); }
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  // Compresses the job's input into `job.out` (a recycled buffer when the
-  // caller has one, so steady state allocates nothing).
-  void run(Job& job, uint8_t header0, uint8_t header1) {
-    job.adler = adler32(1, job.in.data(), uInt(job.in.size()));
-    if (!ok_ || deflateReset(&zs_) != Z_OK) return void(job.failed = true);
-    if (!job.dict.empty() && deflateSetDictionary(&zs_, job.dict.data(), uInt(job.dict.size())) != Z_OK)
-      return void(job.failed = true);
-    const size_t bound = deflateBound(&zs_, uLong(job.in.size())) + 16;
-    if (scratch_.size() < bound) scratch_.resize(bound);
-    size_t used = 0;
-    if (job.seq == 0) {
-      scratch_[0] = header0;
-      scratch_[1] = header1;
-      used = 2;
+  // Compresses the job's input into `job.out`. libdeflate wants room for the
+  // worst case, which sheet lines never come near: the piece is made in this
+  // worker's scratch and only its real size is copied out, so what waits in
+  // the queue is no larger than the compressed piece.
+  void run(Job& job) {
+    job.adler = libdeflate_adler32(1, job.in.data(), job.in.size());
+    if (c_ == nullptr) return void(job.failed = true);
+    const size_t head = job.seq == 0 ? 2 : 0;
+    const size_t bound = libdeflate_deflate_compress_bound(c_, job.in.size());
+    scratch_.resize(head + bound + kReopenRoom);
+    std::copy(header_, header_ + head, scratch_.begin());
+    size_t n = libdeflate_deflate_compress(c_, job.in.data(), job.in.size(), scratch_.data() + head, bound);
+    if (n == 0) return void(job.failed = true);
+    if (!job.last) {
+      const auto reopened = reopenDeflate(std::span(scratch_.data() + head, bound + kReopenRoom), n);
+      if (!reopened) return void(job.failed = true);
+      n = *reopened;
     }
-    zs_.next_in = job.in.data();
-    zs_.avail_in = uInt(job.in.size());
-    const int flush = job.last ? Z_FINISH : Z_SYNC_FLUSH;
-    int rc;
-    do {
-      if (used == scratch_.size()) scratch_.resize(scratch_.size() * 2);
-      zs_.next_out = scratch_.data() + used;
-      zs_.avail_out = uInt(scratch_.size() - used);
-      rc = deflate(&zs_, flush);
-      used = scratch_.size() - zs_.avail_out;
-    } while (rc == Z_OK && (zs_.avail_out == 0 || zs_.avail_in > 0));
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return void(job.failed = true);
-    job.out.assign(scratch_.begin(), scratch_.begin() + std::ptrdiff_t(used));  // keeps a recycled buffer
-    static const Bytef kIdat[4] = {'I', 'D', 'A', 'T'};
-    job.crc = crc32(crc32(0, kIdat, 4), job.out.data(), uInt(job.out.size()));
+    job.out.assign(scratch_.begin(), scratch_.begin() + std::ptrdiff_t(head + n));  // keeps a recycled buffer
+    static const uint8_t kIdat[4] = {'I', 'D', 'A', 'T'};
+    job.crc = libdeflate_crc32(libdeflate_crc32(0, kIdat, 4), job.out.data(), job.out.size());
   }
 
  private:
-  z_stream zs_{};
-  bool ok_ = false;
-  std::vector<uint8_t> scratch_;
+  libdeflate_compressor* c_;
+  uint8_t header_[2];
+  PieceBytes scratch_;
 };
 
-class ParallelCompressor final : public LineCompressor {
+class PieceCompressor final : public LineCompressor {
  public:
-  ParallelCompressor(PieceSink sink, int level, unsigned threads) : sink_(std::move(sink)), level_(level) {
-    // The zlib header: deflate with a 32 KiB window, the level class in FLEVEL,
-    // and the check bits that make it a multiple of 31.
-    const unsigned flevel = level_ <= 1 ? 0 : level_ <= 5 ? 1 : level_ == 6 ? 2 : 3;
+  PieceCompressor(PieceSink sink, int zlibLevel, unsigned threads) : sink_(std::move(sink)) {
+    level_ = libdeflateLevel(zlibLevel);
+    // The zlib header: deflate with a 32 KiB window, the level class in
+    // FLEVEL as libdeflate sets it, and the check bits that make it a
+    // multiple of 31.
+    const unsigned flevel = level_ < 2 ? 0 : level_ < 6 ? 1 : level_ == 6 ? 2 : 3;
     h0_ = 0x78;
     h1_ = uint8_t(flevel << 6);
     h1_ = uint8_t(h1_ + (31 - (h0_ * 256 + h1_) % 31) % 31);
     maxInFlight_ = threads + 2;
-    for (unsigned i = 0; i < threads; ++i) {
+    for (unsigned i = 0; threads > 1 && i < threads; ++i) {
 #if defined(__cpp_exceptions)
       try {
         pool_.emplace_back([this] { work(); });
@@ -104,10 +109,11 @@ class ParallelCompressor final : public LineCompressor {
       pool_.emplace_back([this] { work(); });
 #endif
     }
-    if (pool_.empty()) broken_ = true;
+    // No worker thread: every job runs on the calling thread as it is submitted.
+    if (pool_.empty()) inline_.emplace(level_, h0_, h1_);
   }
 
-  ~ParallelCompressor() override {
+  ~PieceCompressor() override {
     {
       std::lock_guard lock(mu_);
       stopping_ = true;
@@ -147,43 +153,42 @@ class ParallelCompressor final : public LineCompressor {
     job->in.swap(heldIn_);
     heldIn_.clear();
     held_ = false;
-    job->dict = tail_;
-    const size_t keep = std::min(kWindow, job->in.size());
-    if (!last) tail_.assign(job->in.end() - std::ptrdiff_t(keep), job->in.end());
     std::unique_lock lock(mu_);
     if (!spareOut_.empty()) {
       job->out.swap(spareOut_.back());
       spareOut_.pop_back();
     }
-    jobs_.push_back(std::move(job));
-    queued_.push_back(jobs_.back().get());
-    wake_.notify_one();
+    if (inline_) {
+      lock.unlock();
+      inline_->run(*job);
+      job->done = true;
+      lock.lock();
+      jobs_.push_back(std::move(job));
+    } else {
+      jobs_.push_back(std::move(job));
+      queued_.push_back(jobs_.back().get());
+      wake_.notify_one();
+    }
     // Hand out what is ready, and hold the producer back while too much is in flight.
     while (!jobs_.empty() && (jobs_.front()->done || jobs_.size() > maxInFlight_)) drainOne(lock);
   }
 
   // Waits for the oldest job, then passes its piece on (outside the lock).
   void drainOne(std::unique_lock<std::mutex>& lock) {
-    if (broken_) {
-      jobs_.clear();
-      queued_.clear();
-      ok_ = false;
-      return;
-    }
     done_.wait(lock, [this] { return jobs_.front()->done; });
     std::unique_ptr<Job> job = std::move(jobs_.front());
     jobs_.pop_front();
     lock.unlock();
     if (job->failed) ok_ = false;
     if (ok_) {
-      adler_ = adler32_combine(adler_, job->adler, z_off_t(job->in.size()));
+      adler_ = uint32_t(adler32_combine(adler_, job->adler, z_off_t(job->in.size())));
       if (job->last) {
         const uint8_t trailer[4] = {uint8_t(adler_ >> 24), uint8_t(adler_ >> 16), uint8_t(adler_ >> 8),
                                     uint8_t(adler_)};
         job->out.insert(job->out.end(), trailer, trailer + 4);
-        job->crc = crc32(job->crc, trailer, 4);
+        job->crc = libdeflate_crc32(job->crc, trailer, 4);
       }
-      ok_ = sink_(StreamPiece{job->out, uint32_t(job->crc)});
+      ok_ = sink_(StreamPiece{std::span<const uint8_t>(job->out.data(), job->out.size()), job->crc});
     }
     job->in.clear();
     job->out.clear();
@@ -195,7 +200,7 @@ class ParallelCompressor final : public LineCompressor {
   }
 
   void work() {
-    Worker worker(level_);
+    Worker worker(level_, h0_, h1_);
     std::unique_lock lock(mu_);
     while (true) {
       wake_.wait(lock, [this] { return stopping_ || !queued_.empty(); });
@@ -203,7 +208,7 @@ class ParallelCompressor final : public LineCompressor {
       Job* job = queued_.front();
       queued_.pop_front();
       lock.unlock();
-      worker.run(*job, h0_, h1_);
+      worker.run(*job);
       lock.lock();
       job->done = true;
       done_.notify_all();
@@ -211,19 +216,18 @@ class ParallelCompressor final : public LineCompressor {
   }
 
   PieceSink sink_;
-  int level_;
+  int level_ = 6;
   uint8_t h0_ = 0x78, h1_ = 0;
   size_t maxInFlight_ = 4;
   std::vector<std::thread> pool_;
-  bool broken_ = false;
+  std::optional<Worker> inline_;
 
   // Producer side (the calling thread only).
   bool ok_ = true;
   bool held_ = false;
   RawBatch heldIn_;
-  std::vector<uint8_t> tail_;
   size_t nextSeq_ = 0;
-  uLong adler_ = 1;
+  uint32_t adler_ = 1;
 
   // Shared with the workers, under mu_.
   std::mutex mu_;
@@ -232,17 +236,16 @@ class ParallelCompressor final : public LineCompressor {
   bool stopping_ = false;
   std::deque<std::unique_ptr<Job>> jobs_;  // in stream order
   std::deque<Job*> queued_;                // not yet started
-  std::vector<RawBatch> spare_;                 // emptied input buffers
-  std::vector<std::vector<uint8_t>> spareOut_;  // emptied output buffers
+  std::vector<RawBatch> spare_;            // emptied input buffers
+  std::vector<PieceBytes> spareOut_;       // emptied output buffers
 };
 
 }  // namespace
 
 std::unique_ptr<LineCompressor> makeLineCompressor(PieceSink sink, const CompressOptions& options) {
   const int level = std::clamp(options.level, 1, 9);
-  unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  if (threads <= 1) return makeSerialCompressor(std::move(sink), CompressOptions{level, 1});
-  return std::make_unique<ParallelCompressor>(std::move(sink), level, threads);
+  const unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  return std::make_unique<PieceCompressor>(std::move(sink), level, threads);
 }
 
 }  // namespace korvu

@@ -7,7 +7,8 @@
 // a file descriptor, so a sheet of any length is never held whole.
 //
 // makeLineCompressor is the build's own choice: natively it deflates batches
-// on every core and joins the pieces into one stream; in WebAssembly it is the
+// as independent pieces on every core (libdeflate) and joins them into one
+// stream, the same bytes for any number of threads; in WebAssembly it is the
 // serial compressor over the codec's Deflater.
 #pragma once
 
@@ -15,10 +16,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
+
 
 namespace korvu {
 
@@ -49,18 +52,37 @@ struct StreamPiece {
 // Receives pieces in stream order; returning false stops the compressor.
 using PieceSink = std::function<bool(const StreamPiece&)>;
 
-// Raw scan lines waiting for the compressor. Growing it leaves the new bytes
-// as they were (no zero fill): the writer sets every byte of every line it
-// adds, so clearing a batch first would only touch each byte twice.
-template <class T>
+// Native builds: a buffer of whole 2 MiB pages in a mapping of its own,
+// offered to the kernel as transparent huge pages; the memory goes back to
+// the system when it is unmapped. Null when the system refuses.
+void* mapHugeBuffer(size_t bytes);
+void unmapHugeBuffer(void* p, size_t bytes);
+
+#if defined(__linux__)
+inline constexpr bool kHugePagesHere = true;
+#else
+inline constexpr bool kHugePagesHere = false;  // WebAssembly: plain buffers
+#endif
+
+// Byte buffers for scan lines and compressed pieces. Growing one leaves the
+// new bytes as they were (no zero fill): the writer sets every byte of every
+// line it adds, so clearing a batch first would only touch each byte twice.
+// With kHugePages, buffers of 2 MiB or more are mapped on huge pages: the
+// first write to a fresh batch then takes one page fault per 2 MiB instead
+// of one per 4 KiB. (Not through malloc: huge pages left in its heap after a
+// free would make later small allocations there cost 2 MiB each.)
+template <class T, bool kHugePages = false>
 struct UninitAllocator : std::allocator<T> {
+  static constexpr size_t kHuge = size_t(2) << 20;
+  static constexpr bool kMapped = kHugePages && kHugePagesHere;
+  using value_type = T;
   template <class U>
   struct rebind {
-    using other = UninitAllocator<U>;
+    using other = UninitAllocator<U, kHugePages>;
   };
   UninitAllocator() = default;
   template <class U>
-  UninitAllocator(const UninitAllocator<U>&) {}  // NOLINT: conversion as std::allocator
+  UninitAllocator(const UninitAllocator<U, kHugePages>&) {}  // NOLINT: conversion as std::allocator
   template <class U>
   void construct(U* p) {
     ::new (static_cast<void*>(p)) U;
@@ -69,18 +91,45 @@ struct UninitAllocator : std::allocator<T> {
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
+  T* allocate(size_t n) {
+    if constexpr (kMapped) {
+      if (n * sizeof(T) >= kHuge) {
+        if (void* p = mapHugeBuffer(n * sizeof(T))) return static_cast<T*>(p);
+#if defined(__cpp_exceptions)
+        throw std::bad_alloc();
+#else
+        __builtin_trap();
+#endif
+      }
+    }
+    return std::allocator<T>::allocate(n);
+  }
+  void deallocate(T* p, size_t n) {
+    if constexpr (kMapped) {
+      if (n * sizeof(T) >= kHuge) return unmapHugeBuffer(p, n * sizeof(T));
+    }
+    std::allocator<T>::deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const UninitAllocator<U, kHugePages>&) const {
+    return true;
+  }
 };
-using RawBatch = std::vector<uint8_t, UninitAllocator<uint8_t>>;
+using RawBatch = std::vector<uint8_t, UninitAllocator<uint8_t, true>>;
 
 struct CompressOptions {
-  int level = 4;         // zlib level 1..9; 4 is within 5 % of 6 in size at 3/4 of its work
+  // Effort on zlib's scale 1..9. The serial compressor passes it to zlib; the
+  // native piece compressor uses the libdeflate level that compresses at
+  // least as well (one above), so 4 stays within 1 % of zlib 6 in size.
+  int level = 4;
   unsigned threads = 0;  // 0: every core; 1: on the calling thread
 };
 
 class LineCompressor {
  public:
   virtual ~LineCompressor() = default;
-  // How many raw bytes a batch should hold before it is handed over.
+  // The most raw bytes a batch should hold; a line that would overfill it
+  // starts the next batch (a single line longer than that is a batch alone).
   virtual size_t batchBytes() const = 0;
   // Takes the batch's bytes (the vector comes back empty, possibly with room
   // to refill). False once the piece sink has refused a piece.

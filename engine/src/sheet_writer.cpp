@@ -204,11 +204,11 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
     gangPutU32_(crc, piece.idatCrc);
     return sink.write(head) && sink.write(piece.bytes) && sink.write(crc);
   };
-  auto compressor = output.compress.threads == 1 ? makeSerialCompressor(toIdat, output.compress)
-                                                 : makeLineCompressor(toIdat, output.compress);
+  auto compressor = makeLineCompressor(toIdat, output.compress);
   const size_t batchLimit = compressor->batchBytes();
+  const size_t batchRoom = std::max(batchLimit, size_t(lineBytes));
   RawBatch batch;
-  batch.reserve(batchLimit + size_t(lineBytes));
+  batch.reserve(batchRoom);
   std::vector<size_t> active;
   std::vector<ArtSpan> art;
   size_t next = 0;
@@ -216,6 +216,13 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
   for (int64_t y = 0; y < H; ++y) {
     while (next < pieces.size() && pieces[next].top <= y) active.push_back(next++);
     std::erase_if(active, [&](size_t i) { return pieces[i].top + int64_t(pieces[i].h) <= y; });
+    // A line that would overfill the batch starts the next one, so a batch
+    // never outgrows the room made for it.
+    if (!batch.empty() && batch.size() + size_t(lineBytes) > batchLimit) {
+      if (!compressor->add(batch)) return failed();
+      // It may come back without room (the first few times): make it now.
+      batch.reserve(batchRoom);
+    }
     const size_t at = batch.size();
     batch.resize(at + size_t(lineBytes));  // not cleared: every byte is set below
     const ScanLine line{std::span<uint8_t>(batch.data() + at, size_t(lineBytes)), W, depth};
@@ -235,7 +242,6 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
     if (cutAt != cutRows.end() && *cutAt == y) gangPaintCut_(line, art);
     for (const LabelRun& l : labels)
       if (y >= l.top && y < l.top + int64_t(l.height)) gangPaintLabel_(line, art, l.chars, l.height, uint32_t(y - l.top));
-    if (batch.size() > batchLimit && !compressor->add(batch)) return failed();
   }
   if (!batch.empty() && !compressor->add(batch)) return failed();
   if (!compressor->finish()) return failed();

@@ -214,6 +214,49 @@ TEST(WriterLines, EveryLineIsUnfilteredAndTheStreamIsOne) {
   }
 }
 
+// The stream is built from pieces compressed apart and joined: whatever the
+// number of threads, it must be one valid zlib stream that libspng, libpng
+// and zlib all read back as the model's rows, and the file must be the same
+// bytes. The cases cross several pieces at both depths, and fit in one.
+TEST(WriterStream, OneStreamAndTheSameFileForEveryThreadCount) {
+  std::vector<Art> arts;
+  arts.push_back({patterned(300, 700, 8, 13), "eight"});
+  arts.push_back({patterned(200, 260, 16, 14), "sixteen"});
+  const auto src = sourcesOf(arts);
+  struct Case {
+    const char* name;
+    int depth;
+    uint32_t width, padTo;
+    std::vector<SheetTake> take;
+  } cases[] = {
+      {"8-bit, many pieces", 8, 1600, 2200, {{0, 5, 0, false, false}, {0, 400, 1000, true, false}, {0, 900, 30, false, false}}},
+      {"16-bit, many pieces", 16, 900, 1500, {{1, 0, 0, true, false}, {0, 300, 200, false, false}, {1, 10, 900, false, false}}},
+      {"one piece", 8, 400, 0, {{0, 50, 10, false, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriterSettings s;
+    s.sheetW = c.width;
+    s.edge = 10;
+    s.depth = c.depth;
+    s.padTo = c.padTo;
+    std::vector<uint8_t> first;
+    for (unsigned threads : {1u, 2u, 8u}) {
+      SCOPED_TRACE(threads);
+      const auto sheet = write(c.take, src, s, threads);
+      expectMatchesModel(sheet, c.take, src, s);
+      const auto raw = testcheck::rawLines(sheet.blob);
+      EXPECT_EQ(raw.size(), (1 + size_t(c.width) * (c.depth / 2)) * sheet.heightPx) << "one complete zlib stream";
+      const auto spng = decodeSpng(sheet.blob);
+      const auto libpng = testcheck::decodeLibpng(sheet.blob);
+      EXPECT_EQ(libpng.error, "");
+      EXPECT_TRUE(libpng.px == spng.px) << "libpng and libspng read the same pixels";
+      if (first.empty()) first = sheet.blob;
+      EXPECT_TRUE(sheet.blob == first) << "the file does not depend on the thread count";
+    }
+  }
+}
+
 TEST(WriterPixels, PiecesTurnedAndWidenedMatchTheModel) {
   std::vector<Art> arts;
   arts.push_back({patterned(37, 23, 8, 4), "eight"});

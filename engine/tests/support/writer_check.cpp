@@ -1,5 +1,6 @@
 #include "writer_check.h"
 
+#include <png.h>
 #include <spng.h>
 #include <zlib.h>
 
@@ -44,6 +45,51 @@ Decoded decodeSpng(std::span<const uint8_t> png) {
     }
   }
   spng_ctx_free(ctx);
+  return d;
+}
+
+namespace {
+
+struct MemoryRead {
+  std::span<const uint8_t> png;
+  size_t at = 0;
+};
+
+void readFromMemory(png_structp png, png_bytep out, png_size_t n) {
+  auto* m = static_cast<MemoryRead*>(png_get_io_ptr(png));
+  if (n > m->png.size() - m->at) png_error(png, "read past the end of the file");
+  std::memcpy(out, m->png.data() + m->at, n);
+  m->at += n;
+}
+
+}  // namespace
+
+Decoded decodeLibpng(std::span<const uint8_t> bytes) {
+  Decoded d;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  MemoryRead source{bytes};
+  std::vector<uint8_t> pixels;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return Decoded{0, 0, 0, {}, "libpng could not decode the file"};
+  }
+  png_set_read_fn(png, &source, readFromMemory);
+  png_set_user_limits(png, 1u << 20, 1u << 20);
+  png_read_info(png, info);
+  d.w = png_get_image_width(png, info);
+  d.h = png_get_image_height(png, info);
+  d.depth = png_get_bit_depth(png, info);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB_ALPHA) png_error(png, "not RGBA");
+  const size_t bytesPerSample = d.depth == 16 ? 2 : 1;
+  const size_t rowBytes = size_t(d.w) * 4 * bytesPerSample;
+  pixels.resize(rowBytes * d.h);
+  for (uint32_t y = 0; y < d.h; ++y) png_read_row(png, pixels.data() + rowBytes * y, nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  d.px.resize(size_t(d.w) * d.h * 4);
+  for (size_t i = 0; i < d.px.size(); ++i)  // 16-bit samples arrive big-endian, as stored
+    d.px[i] = bytesPerSample == 2 ? uint16_t(pixels[2 * i] << 8 | pixels[2 * i + 1]) : pixels[i];
   return d;
 }
 

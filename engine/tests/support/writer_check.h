@@ -1,4 +1,4 @@
-// Independent checks of written sheets: decoding with libspng, the chunk list
+// Independent checks of written sheets: decoding with libspng and libpng, the chunk list
 // with CRCs recomputed by zlib, the raw scan lines inflated by zlib, and the
 // pngcheck tool. None of these share code with the engine's writer.
 #pragma once
@@ -18,6 +18,7 @@ struct Decoded {
   uint16_t at(uint32_t x, uint32_t y, int c) const { return px[(size_t(y) * w + x) * 4 + size_t(c)]; }
 };
 Decoded decodeSpng(std::span<const uint8_t> png);
+Decoded decodeLibpng(std::span<const uint8_t> png);
 
 struct ChunkInfo {
   std::string type;
