@@ -21,7 +21,7 @@ void CommandLanes::run(DiskCommand command, Done done) {
 }
 
 void CommandLanes::run(EngineCommand command, Done done) {
-  engine_->post([command = std::move(command), done = std::move(done)] { done(runCommand(command)); });
+  engine_->post([this, command = std::move(command), done = std::move(done)] { done(runCommand(command, events_)); });
 }
 
 }  // namespace korvu

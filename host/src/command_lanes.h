@@ -28,9 +28,14 @@ class CommandLanes {
   void run(DiskCommand command, Done done);
   void run(EngineCommand command, Done done);
 
+  // Where engine commands send their events (build progress). Set before the
+  // first engine command runs; called on the worker threads.
+  void setEngineEvents(EngineEvents events) { events_ = std::move(events); }
+
  private:
   Launcher& launcher_;
   std::function<UserFolders()> userFolders_;
+  EngineEvents events_;
   std::unique_ptr<SerialQueue> disk_;
   std::unique_ptr<WorkerPool> engine_;
 };

@@ -17,7 +17,8 @@ namespace {
 constexpr std::array<std::string_view, 14> kDiskCommands = {
     "app_paths", "list_dir", "make_dir", "exists", "read_bytes", "read_head", "read_text",
     "write_text", "write_bytes", "copy_file", "rename_path", "delete_path", "open_path", "reveal_path"};
-constexpr std::array<std::string_view, 1> kEngineCommands = {"inspect_design"};
+constexpr std::array<std::string_view, 4> kEngineCommands = {"inspect_design", "build_sheet", "commit_sheet",
+                                                            "discard_sheets"};
 constexpr std::array<std::string_view, 3> kShellCommands = {"pick_folder", "pick_pngs", "close_ready"};
 
 template <class... F>
@@ -108,6 +109,24 @@ std::variant<Command, Refusal> parseJsonCommand(const std::string& name, const s
   else if (name == "inspect_design") {
     std::string path = a.text("path");
     command = EngineCommand{InspectDesign{std::move(path), a.optionalText("thumb")}};
+  } else if (name == "build_sheet") {
+    std::string id = a.text("id");
+    std::string folder = a.text("folder");
+    const auto job = object.find("job");
+    if (job == object.end() || !job->is_object()) return bad("job must be an object");
+    command = EngineCommand{BuildSheet{std::move(id), std::move(folder), job->dump(-1, ' ', false, json::error_handler_t::replace)}};
+  } else if (name == "commit_sheet") {
+    std::string temp = a.text("temp");
+    command = EngineCommand{CommitSheet{std::move(temp), a.text("path")}};
+  } else if (name == "discard_sheets") {
+    const auto temps = object.find("temps");
+    DiscardSheets discard;
+    if (temps == object.end() || !temps->is_array()) return bad("temps must be a list of paths");
+    for (const auto& t : *temps) {
+      if (!t.is_string()) return bad("temps must be a list of paths");
+      discard.temps.push_back(t.get<std::string>());
+    }
+    command = EngineCommand{std::move(discard)};
   } else if (name == "pick_folder") {
     std::string title = a.text("title");
     command = PickFolder{std::move(title), a.optionalText("start")};

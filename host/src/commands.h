@@ -19,6 +19,17 @@
 //       written there, replacing any old one and making its folder: `tscale`
 //       on success, `noThumb` when it could not be made or written. A design
 //       that cannot be read or used still answers 2xx, with `error`.
+//   build_sheet {id: string, folder: string, job: {designs, options, fillers}}
+//       -> the build result (job_json.h), each sheet with {temp, size}
+//       The job form with a "path" for each design and filler; the host reads
+//       the files. Each sheet streams into a hidden temporary file in `folder`
+//       (made if needed; leftovers of a crash there are removed first). Steps
+//       go to the page as "build_step" events {id, step}. A failed build
+//       answers the engine's text and leaves no temporary behind.
+//   commit_sheet {temp: string, path: string} -> null
+//       Gives a build's temporary its final name, new-only ("exists:" when taken).
+//   discard_sheets {temps: string[]} -> null
+//       Removes the temporaries of a creation that did not finish.
 // Shell commands (answered by the window, never by the disk worker):
 //   pick_folder  {title: string, start?: string|null} -> string | null
 //   pick_pngs    {}                                    -> string[]
@@ -63,7 +74,15 @@ struct CloseReady {};
 
 struct InspectDesign { std::string path; std::string thumb; };  // thumb empty: no thumbnail
 
-using EngineCommand = std::variant<InspectDesign>;
+struct BuildSheet { std::string id; std::string folder; std::string job; };  // job: JSON text
+struct CommitSheet { std::string temp; std::string path; };
+struct DiscardSheets { std::vector<std::string> temps; };
+
+using EngineCommand = std::variant<InspectDesign, BuildSheet, CommitSheet, DiscardSheets>;
+
+// How an engine command tells the page what it is doing (called on its worker
+// thread): an event kind and its JSON detail.
+using EngineEvents = std::function<void(std::string_view kind, std::string detailJson)>;
 
 using Command = std::variant<DiskCommand, EngineCommand, PickFolder, PickPngs, CloseReady>;
 
@@ -102,6 +121,10 @@ struct CommandContext {
 
 Result<Answer> runCommand(const DiskCommand& command, const CommandContext& context);
 // Safe to run on several threads at once.
-Result<Answer> runCommand(const EngineCommand& command);
+Result<Answer> runCommand(const EngineCommand& command, const EngineEvents& events = {});
+
+Result<Answer> runSheetCommand(const BuildSheet& command, const EngineEvents& events);
+Result<Answer> runSheetCommand(const CommitSheet& command);
+Result<Answer> runSheetCommand(const DiscardSheets& command);
 
 }  // namespace korvu

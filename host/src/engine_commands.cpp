@@ -1,4 +1,5 @@
-// The engine commands: inspect_design. Each reads the design file itself (no
+// The engine commands: inspect_design here, the sheet build in
+// sheet_build_command.cpp. Each reads the design file itself (no
 // design bytes cross the bridge), runs the native engine on the calling worker
 // thread and answers with the engine's own JSON form of the result.
 #include <nlohmann/json.hpp>
@@ -44,8 +45,12 @@ struct Overloaded : F... { using F::operator()...; };
 
 }  // namespace
 
-Result<Answer> runCommand(const EngineCommand& command) {
-  return std::visit(Overloaded{[](const InspectDesign& c) { return inspect_design(c); }}, command);
+Result<Answer> runCommand(const EngineCommand& command, const EngineEvents& events) {
+  return std::visit(Overloaded{[](const InspectDesign& c) { return inspect_design(c); },
+                               [&](const BuildSheet& c) { return runSheetCommand(c, events); },
+                               [](const CommitSheet& c) { return runSheetCommand(c); },
+                               [](const DiscardSheets& c) { return runSheetCommand(c); }},
+                    command);
 }
 
 }  // namespace korvu

@@ -79,6 +79,36 @@ describe("the host-backed variant", () => {
     ]);
   });
 
+  it("sends a build with its id and routes only that build's steps to its onStep, until it answers", async () => {
+    const host = fakeHost();
+    let answer: (v: unknown) => void = () => undefined;
+    host.invoke = async (command, args) => {
+      host.calls.push({ command, args });
+      return command === "build_sheet" ? new Promise((r) => (answer = r)) : null;
+    };
+    const B = hostBackend(host);
+    const steps: string[] = [];
+    const job = { folder: "/L/Order Sheets", designs: [{ itemNumber: "A / a.png", qty: 2, path: "/L/Customers/A/a.png" }], options: { widthIn: 22 } };
+    const built = B.buildSheet(job, (s) => steps.push(s));
+    await Promise.resolve();
+    const sent = host.calls[0].args as { id: string; folder: string; job: object };
+    expect(host.calls[0].command).toBe("build_sheet");
+    expect(sent).toEqual({ id: sent.id, folder: job.folder, job: { designs: job.designs, fillers: [], options: job.options } });
+    globalThis.__korvuHostEvent?.("build_step", { id: sent.id, step: "Fitting 2 transfers…" });
+    globalThis.__korvuHostEvent?.("build_step", { id: "another", step: "Writing sheet 1 of 9…" });
+    answer({ sheets: [] });
+    await built;
+    globalThis.__korvuHostEvent?.("build_step", { id: sent.id, step: "late" });
+    expect(steps).toEqual(["Fitting 2 transfers…"]);
+
+    await B.commitSheet("/o/.a.png.1-2.part", "/o/a.png");
+    await B.discardSheets(["/o/.b.png.1-2.part"]);
+    expect(host.calls.slice(1)).toEqual([
+      { command: "commit_sheet", args: { temp: "/o/.a.png.1-2.part", path: "/o/a.png" } },
+      { command: "discard_sheets", args: { temps: ["/o/.b.png.1-2.part"] } },
+    ]);
+  });
+
   it("answers close at once while no window handlers are installed", async () => {
     const host = fakeHost();
     hostBackend(host);

@@ -78,6 +78,21 @@ CommandLanes::Done answerOnMainLoop(WebKitURISchemeRequest* request) {
   };
 }
 
+// One event of an engine command on its way to the main loop. Idle sources of
+// one priority run in the order they were added, so steps arrive in order and
+// before the command's answer.
+struct PendingEvent {
+  std::function<void(const std::string&, const std::string&)>* send;
+  std::string kind;
+  std::string detail;
+};
+
+gboolean deliverEvent(gpointer data) {
+  std::unique_ptr<PendingEvent> event(static_cast<PendingEvent*>(data));
+  if (*event->send) (*event->send)(event->kind, event->detail);
+  return G_SOURCE_REMOVE;
+}
+
 ShellReply replyTo(WebKitURISchemeRequest* request) {
   auto held = GRef<WebKitURISchemeRequest>::retain(request);
   return [held](Result<std::string> json) {
@@ -94,6 +109,14 @@ Bridge::Bridge(Launcher& launcher, std::function<UserFolders()> userFolders)
 // Lets commands already sent finish (a write in flight still lands) before the
 // objects they use go away.
 Bridge::~Bridge() { lanes_.reset(); }
+
+void Bridge::setPageEvents(std::function<void(const std::string&, const std::string&)> send) {
+  pageEvents_ = std::move(send);
+  lanes_->setEngineEvents([this](std::string_view kind, std::string detail) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, deliverEvent, new PendingEvent{&pageEvents_, std::string(kind), std::move(detail)},
+                    nullptr);
+  });
+}
 
 void Bridge::handle(WebKitURISchemeRequest* request, std::string_view command) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);

@@ -50,11 +50,15 @@ class Bridge {
   ~Bridge();
 
   void setShellCommands(ShellCommands shell) { shell_ = std::move(shell); }
+  // Where events of engine commands go (build progress), on the main loop and
+  // in the order they were sent. Set before the page can send a command.
+  void setPageEvents(std::function<void(const std::string& kind, const std::string& detailJson)> send);
   // Answers one scheme request for the command named by `command`.
   void handle(WebKitURISchemeRequest* request, std::string_view command);
 
  private:
   ShellCommands shell_;
+  std::function<void(const std::string&, const std::string&)> pageEvents_;
   std::unique_ptr<CommandLanes> lanes_;
 };
 

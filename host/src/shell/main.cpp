@@ -10,6 +10,7 @@
 #include "bridge.h"
 #include "desktop.h"
 #include "gobj.h"
+#include "page_events.h"
 #include "scheme.h"
 #include "window.h"
 
@@ -41,6 +42,8 @@ int main() {
       [&](ShellReply reply) { window.dialogs().pickPngs(std::move(reply)); },
       [&] { window.closeReady(); },
   });
+  bridge.setPageEvents(
+      [&](const std::string& kind, const std::string& detail) { sendPageEvent(window.view(), kind, detail); });
   if (automation) allowAutomation(context.get(), window.view());
   window.show();
   gtk_main();

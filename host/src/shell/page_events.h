@@ -9,6 +9,7 @@
 //   "hide"    null         the window was hidden or minimised
 //   "close"   null         the user asked to close: flush the pending save, then
 //                          call the bridge command close_ready
+//   "build_step" {id, step} a step text of the sheet build `id` (build_sheet), in order
 #pragma once
 
 #include <webkit2/webkit2.h>

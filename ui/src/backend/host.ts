@@ -2,7 +2,7 @@
 // desktop shell (POST korvu://localhost/ipc/<command> through its bridge
 // object). A failure arrives as the host's one text and passes through as
 // the message of the operation's error.
-import type { AppPaths, Backend, DirEntry, InspectedFacts, WindowHandlers } from "./types";
+import type { AppPaths, Backend, DirEntry, InspectedFacts, SheetBuild, WindowHandlers } from "./types";
 import { percentPath } from "./text";
 import { dispatchHostEvent, onHostEvent, type KorvuHost } from "./shell";
 
@@ -33,6 +33,15 @@ export function hostBackend(host: KorvuHost): Backend {
       .catch(() => undefined);
   });
 
+  // Step texts of the builds running, by build id; a step that arrives after
+  // its build answered has nobody left to tell.
+  const buildSteps = new Map<string, (text: string) => void>();
+  let nextBuild = 1;
+  onHostEvent("build_step", (detail) => {
+    const d = detail as { id?: unknown; step?: unknown } | null;
+    if (d && typeof d.step === "string") buildSteps.get(String(d.id))?.(d.step);
+  });
+
   return {
     real: true,
     paths: () => call<AppPaths>("app_paths"),
@@ -60,6 +69,23 @@ export function hostBackend(host: KorvuHost): Backend {
     // The host reads the file and writes the thumbnail itself (making
     // ".thumbs"); a design it can't use still answers, with `error`.
     inspectDesign: (path, thumb) => call<InspectedFacts>("inspect_design", { path, thumb }),
+    // The host reads the design and filler files and leaves each sheet in a
+    // hidden temporary file in job.folder; only the record comes back.
+    async buildSheet(job, onStep) {
+      const id = `build-${nextBuild++}`;
+      buildSteps.set(id, onStep);
+      try {
+        return await call<SheetBuild>("build_sheet", {
+          id,
+          folder: job.folder,
+          job: { designs: job.designs, fillers: job.fillers ?? [], options: job.options },
+        });
+      } finally {
+        buildSteps.delete(id);
+      }
+    },
+    commitSheet: (temp, path) => done(call("commit_sheet", { temp, path })),
+    discardSheets: (temps) => done(call("discard_sheets", { temps }).catch(() => undefined)),
     pickFolder: async (title, start) => (await call<string | null>("pick_folder", { title, start: start || null })) || null,
     pickPngs: async () => asList(await call("pick_pngs")),
     onDrop(onFiles, onHover) {

@@ -1,6 +1,7 @@
 // The in-memory storage variant: a small file tree that lives as long as the
 // page, so the interface runs in an ordinary browser without the host.
-import type { AppPaths, Backend, DirEntry, EngineInspection, InspectedFacts, WindowHandlers } from "./types";
+import type { AppPaths, Backend, BuiltSheet, DirEntry, EngineInspection, InspectedFacts, WindowHandlers } from "./types";
+import type { BuildOptions, BuildResult, DesignInput, FillerInput } from "../engine/types";
 import { utf8Bytes, utf8Text } from "./text";
 import { makeThumb, type Thumb } from "../design/thumbnail";
 
@@ -32,10 +33,24 @@ export interface DemoInspector {
   makeThumb(bytes: Uint8Array): Promise<Thumb>;
 }
 
+/** How the demo builds sheets: the engine's build in its Web Worker. */
+export type DemoBuild = (designs: DesignInput[], options: BuildOptions) => Promise<BuildResult>;
+
+// A built sheet waits under a hidden name, as on disk: ".<name>.<id>-<n>.part".
+const TEMP_NAME = /^\..+\.\d+-\d+\.part$/;
+const fileOf = (p: string): string => p.slice(p.lastIndexOf("/") + 1);
+const isTemp = (p: string): boolean => TEMP_NAME.test(fileOf(p));
+const afterSlash = (key: string): string => (key.includes(" / ") ? key.slice(key.indexOf(" / ") + 3) : key);
+
 const message = (e: unknown): string => (e instanceof Error ? e.message : String(e));
 
-export function memoryBackend(shell: MemoryShell = browserShell(), inspector: DemoInspector = pageInspector()): Backend {
+export function memoryBackend(
+  shell: MemoryShell = browserShell(),
+  inspector: DemoInspector = pageInspector(),
+  engineBuild: DemoBuild = (designs, options) => globalThis.DureRizeve.build(designs, options),
+): Backend {
   const files = new Map<string, Stored>();
+  let tempCount = 0;
   // Insertion order is the order folders were made: listings follow it.
   const folders = new Set<string>(["/Demo Library"]);
   const startTime = Date.now();
@@ -164,6 +179,39 @@ export function memoryBackend(shell: MemoryShell = browserShell(), inspector: De
       } catch {
         return { ...found, noThumb: true };
       }
+    },
+    // Reads the files as the host would, builds in the engine's worker, and
+    // keeps each sheet as a hidden file in the folder until it is committed.
+    async buildSheet(job, onStep) {
+      const designs: DesignInput[] = job.designs.map(({ path, ...d }, i) => {
+        onStep(`Reading ${afterSlash(d.itemNumber)} (${i + 1} of ${job.designs.length})…`);
+        return { ...d, bytes: read(path).bytes.slice() };
+      });
+      const warnings: string[] = [];
+      const fillers: FillerInput[] = [];
+      for (const { path, ...f } of job.fillers ?? []) {
+        const stored = files.get(path);
+        if (stored) fillers.push({ ...f, bytes: stored.bytes.slice() });
+        else warnings.push(`${f.id} could not be read, so it was not used as a filler.`);
+      }
+      const built = await engineBuild(designs, { ...job.options, fillers, dropBytes: true, onStep });
+      makeFolder(job.folder);
+      const sheets: BuiltSheet[] = built.sheets.map(({ blob, ...sheet }, k) => {
+        const temp = `${job.folder}/.sheet-${k + 1}.png.1-${++tempCount}.part`;
+        store(temp, blob);
+        return { ...sheet, temp, size: blob.length };
+      });
+      return { ...built, warnings: [...warnings, ...built.warnings], sheets };
+    },
+    async commitSheet(temp, path) {
+      if (!isTemp(temp) || parentOf(temp) !== parentOf(path) || !files.has(temp)) throw new Error(`Not a sheet being saved: ${temp}`);
+      const f = read(temp);
+      files.delete(temp);
+      if (files.has(path)) throw new Error(`exists:${path} is already there`);
+      files.set(path, f);
+    },
+    async discardSheets(temps) {
+      for (const t of temps) if (isTemp(t)) files.delete(t);
     },
     async pickFolder(title) {
       return shell.prompt(`${title} (a folder path in the demo library)`, "/Demo Library");

@@ -1,4 +1,5 @@
 // The storage bridge's contract, shared by its two variants and the app.
+import type { BuildOptions, BuildResult, SheetPiece } from "../engine/types";
 
 export interface AppPaths {
   defaultLibrary: string;
@@ -55,6 +56,53 @@ export interface InspectedFacts {
 /** The engine's own answer for one file's bytes: no thumbnail part. */
 export type EngineInspection = Omit<InspectedFacts, "tscale" | "noThumb">;
 
+/** A design of a sheet build, named by its file: the bridge reads it, never the page. */
+export interface SheetDesignFile {
+  itemNumber: string;
+  name?: string;
+  qty?: number;
+  dpi?: number;
+  customer?: string;
+  path: string;
+}
+
+/** A gap filler of a sheet build; one whose file can't be read is left out with a warning. */
+export interface SheetFillerFile {
+  id: string;
+  name?: string;
+  dpi?: number;
+  customer?: string;
+  shop?: boolean;
+  path: string;
+}
+
+/** A sheet build: its files, the engine's options, and the folder its sheets are made in. */
+export interface SheetJob {
+  /** The Order Sheets folder (made when missing): the sheets wait there as hidden temporaries. */
+  folder: string;
+  designs: SheetDesignFile[];
+  fillers?: SheetFillerFile[];
+  options: Omit<BuildOptions, "onStep" | "fillers" | "dropBytes">;
+}
+
+/** One built sheet, waiting under a hidden temporary name until `commitSheet`. */
+export interface BuiltSheet {
+  temp: string;
+  /** The PNG's size in bytes. */
+  size: number;
+  widthIn: number;
+  lengthIn: number;
+  widthPx: number;
+  heightPx: number;
+  pieces: SheetPiece[];
+  fillerCount: number;
+}
+
+/** The engine's build result, with each sheet's bytes in its temporary file. */
+export interface SheetBuild extends Omit<BuildResult, "sheets"> {
+  sheets: BuiltSheet[];
+}
+
 export interface WindowHandlers {
   focus(): void;
   hide(): void;
@@ -94,9 +142,18 @@ export interface Backend {
    * Web Worker and the page's image decoder.
    */
   inspectDesign(path: string, thumb: string | null): Promise<InspectedFacts>;
-  // The sheet build joins here as `buildSheet`: natively on the host, in the
-  // engine's Web Worker in the demo. Optional until it exists.
-  buildSheet?: (...args: never[]) => Promise<unknown>;
+  /**
+   * Builds the sheets of a job: natively on the host (it reads the files, no
+   * design or sheet bytes cross the bridge), in the engine's Web Worker in the
+   * demo. Each sheet waits in `job.folder` under a hidden temporary name;
+   * the engine's step texts go to `onStep` as they happen. Rejects with the
+   * engine's text (one problem a line) and then leaves nothing behind.
+   */
+  buildSheet(job: SheetJob, onStep: (text: string) => void): Promise<SheetBuild>;
+  /** Gives a built sheet its final name, new-only: "exists:" when the name is taken (the temporary goes either way). */
+  commitSheet(temp: string, path: string): Promise<void>;
+  /** Removes the temporaries of a creation that did not finish. Never fails. */
+  discardSheets(temps: string[]): Promise<void>;
 }
 
 declare global {
