@@ -40,8 +40,6 @@ export const spineHandlers: Handlers = {
     askCancel: () => askCancel(),
     confirmOk: () => confirmOk(),
     revealOrders: later("Opening the Order Sheets folder"),
-    createSheet: later("Creating order sheets"),
-    clearAfter: later("Clearing made copies"),
     openSheet: later("Opening order sheets"),
     revealSheet: later("Showing order sheets"),
     toggleTheme: () => toggleTheme(),

@@ -3,6 +3,7 @@
 // data-change, data-input and data-submit names through the handler tables,
 // which each feature module brings and this file only merges.
 import { setLayoutMode, spineHandlers } from "./actions";
+import { createHandlers } from "./create-sheet";
 import { customerHandlers } from "./customer-actions";
 import { designHandlers } from "./designs";
 import { settingsHandlers } from "./settings-dialog";
@@ -23,6 +24,7 @@ export const FEATURES: readonly Handlers[] = [
   designHandlers,
   sheetItemHandlers,
   settingsHandlers,
+  createHandlers,
 ];
 let tables: Required<Handlers> = { click: {}, change: {}, input: {}, submit: {} };
 
