@@ -1,0 +1,83 @@
+// Making an order sheet in the demo: a design imported by the file chooser,
+// put on the sheet, made with the hot folder follow-up; the files in Order
+// Sheets and the hot folder, the result dialog, and taking the made copies
+// off while copies added meanwhile stay.
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { makePng, solid } from "../ui/tests/engine-support";
+import { useUiSession } from "./support/session";
+
+const ui = useUiSession();
+const lib = "/Demo Library";
+const hot = `${lib}/Hot`;
+
+async function open(): Promise<Page> {
+  const page = await ui.browser.newPage({ viewport: { width: 1440, height: 920 } });
+  await page.goto(ui.url);
+  await page.waitForSelector("html[data-ready='1']");
+  return page;
+}
+
+const list = (page: Page, dir: string) => page.evaluate((d) => Backend.listDir(d).then((l) => l.map((e) => e.name).sort()), dir);
+
+/** Starts a creation the way the sheet panel's action cards do. */
+async function create(page: Page, then: string): Promise<void> {
+  await page.evaluate((t) => {
+    const b = document.createElement("button");
+    b.id = "makeIt";
+    b.dataset.act = "createSheet";
+    b.dataset.then = t;
+    document.body.append(b);
+  }, then);
+  await page.click("#makeIt");
+  await page.evaluate(() => document.getElementById("makeIt")?.remove());
+}
+
+describe("creating an order sheet", () => {
+  it("saves the record and the sheet, sends it to the hot folder, and takes only the made copies off", async () => {
+    const page = await open();
+    await page.click("[data-act=newCustomer]");
+    await page.waitForSelector("#askField");
+    await page.fill("#askField", "Acme");
+    await page.click("#modal button[type=submit]");
+    await page.waitForFunction(() => KorvuApp.S.current === "Acme");
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("[data-act=addPngs]")]);
+    await chooser.setFiles([{ name: "logo.png", mimeType: "image/png", buffer: Buffer.from(makePng({ w: 600, h: 300, dpi: 300, rgba: solid(600, 300, [200, 40, 40, 255], 2) })) }]);
+    await page.waitForSelector(`#designGrid .dcard[data-file="logo.png"]`);
+    await page.evaluate(() => KorvuApp.factsSettled());
+    await page.fill(`#designGrid .dcard[data-file="logo.png"] .qty`, "3");
+    await page.click(`#designGrid .dcard[data-file="logo.png"] [data-act=addToSheet]`);
+    await page.waitForFunction(() => KorvuApp.S.sheet.items.length === 1);
+    await page.evaluate((h) => {
+      KorvuApp.S.sheet.name = "Order 7";
+      if (KorvuApp.S.settings) KorvuApp.S.settings.hotFolder = h;
+      return Backend.makeDir(h);
+    }, hot);
+
+    await create(page, "hot");
+    await page.waitForSelector("#modal .modal-title");
+    expect(await page.textContent("#modal .modal-title")).toBe("Gang sheet saved");
+    expect(await page.textContent("#modal .success h3")).toBe("✅ 3 transfers on one sheet");
+    expect(await page.textContent("#modal .success")).toMatch(/Saved in Order Sheets as Order 7\.png \(\d+(\.\d)? MB\)$/);
+    expect(await page.textContent("#modal .rline")).toBe("Sent to the RIP hot folder.");
+    expect(await page.$$eval("#modal canvas", (cs) => cs.map((c) => (c as HTMLCanvasElement).width))).toEqual([300]);
+    expect(await list(page, `${lib}/Order Sheets`)).toEqual(["Order 7.json", "Order 7.png"]);
+    expect(await list(page, hot)).toEqual(["Order 7.png"]);
+    const rec = JSON.parse((await page.evaluate((p) => Backend.readText(p), `${lib}/Order Sheets/Order 7.json`)) ?? "null");
+    expect(rec).toMatchObject({ name: "Order 7", items: [{ customer: "Acme", file: "logo.png", qty: 3 }] });
+    expect(await page.evaluate(() => KorvuApp.S.building)).toBe(false);
+
+    // Two more copies arrived while the sheet was being made: they stay.
+    await page.evaluate(() => (KorvuApp.S.sheet.items[0].qty += 2));
+    await page.click("#modal [data-act=clearAfter]");
+    await page.waitForFunction(() => document.getElementById("modalBack")?.hidden === true);
+    expect(await page.evaluate(() => KorvuApp.S.sheet)).toEqual({ items: [{ customer: "Acme", file: "logo.png", qty: 2 }], name: "Order 7" });
+
+    // The same name again moves on to "-2"; the hot folder keeps both.
+    await create(page, "hot");
+    await page.waitForSelector("#modal .modal-title");
+    expect(await list(page, `${lib}/Order Sheets`)).toEqual(["Order 7-2.json", "Order 7-2.png", "Order 7.json", "Order 7.png"]);
+    expect(await list(page, hot)).toEqual(["Order 7-2.png", "Order 7.png"]);
+    await page.close();
+  });
+});
