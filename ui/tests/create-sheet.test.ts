@@ -185,6 +185,13 @@ describe("creating an order sheet", () => {
     expect(second.record.sheets.map((s) => s.transfers).reduce((a, b) => a + b)).toBe(3);
   });
 
+  it("never lets two creations at once on one folder overwrite each other", async () => {
+    const made = await Promise.all([1, 2, 3].map(() => makeOrderSheet(job({ name: "Order", settings: settings({ lengthIn: 3 }) }))));
+    expect(made.map((r) => r.record.name).sort()).toEqual(["Order", "Order-2", "Order-3"]);
+    for (const r of made) expect((await stored(r.record.name)).sheets.map((s) => s.file)).toEqual(r.record.sheets.map((s) => s.file));
+    expect((await names(OUT)).length).toBe(9);
+  });
+
   it("counts Gap Fillers per sheet and in all, never among the pieces", async () => {
     const r = await makeOrderSheet(job({ settings: settings({ lengthIn: 3, fillGaps: true }), fillers: [DOT] }));
     const rec = await stored(r.record.name);
