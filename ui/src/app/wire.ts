@@ -7,6 +7,7 @@ import { customerHandlers } from "./customer-actions";
 import { designHandlers } from "./designs";
 import { settingsHandlers } from "./settings-dialog";
 import { sheetItemHandlers } from "./sheet-items";
+import { sheetPanelHandlers } from "./sheet-panel";
 import { askCancel, modalOpen } from "./dialogs";
 import { mergeHandlers, type Handler, type Handlers, type Kind } from "./handlers";
 import { importPngs } from "./imports";
@@ -22,6 +23,7 @@ export const FEATURES: readonly Handlers[] = [
   customerHandlers,
   designHandlers,
   sheetItemHandlers,
+  sheetPanelHandlers,
   settingsHandlers,
 ];
 let tables: Required<Handlers> = { click: {}, change: {}, input: {}, submit: {} };
