@@ -25,6 +25,7 @@ import {
   resolutionItems,
   statCardsHtml,
 } from "./sheet-view";
+import { filmCostOf, fillerMaxOf } from "./sheet-options";
 import { S } from "./state";
 import { saveSettings } from "./store";
 import { thumbOf } from "./thumbs";
@@ -145,28 +146,6 @@ function settingChanged(alsoDesigns = false): void {
   saveSettings().catch(fail);
   renderSheet();
   if (alsoDesigns && S.current) renderDesigns();
-}
-
-export const FILM_COST_TEXTS = {
-  negative: "Film cost can't be negative.",
-  range: "Film cost has to be between $0.10 and $50 a foot.",
-  fillerNegative: "Max fillers can't be negative.",
-} as const;
-
-/** A typed film cost as stored ("0.10"), or the message that refuses it. */
-export function filmCostOf(text: string): { value: string } | { error: string } {
-  const t = text.trim();
-  const n = Number(t);
-  if (t !== "" && n < 0) return { error: FILM_COST_TEXTS.negative };
-  if (t === "" || !(n >= 0.1 && n <= 50)) return { error: FILM_COST_TEXTS.range };
-  return { value: (Math.round(n * 100 * (1 + Number.EPSILON)) / 100).toFixed(2) };
-}
-
-/** A typed filler count as stored (at most 500), or the message that refuses it. */
-export function fillerMaxOf(text: string): { value: number } | { error: string } {
-  const n = parseInt(text.trim(), 10);
-  if (!(n >= 0)) return { error: FILM_COST_TEXTS.fillerNegative };
-  return { value: Math.min(500, n) };
 }
 
 async function toggleFill(): Promise<void> {

@@ -7,7 +7,8 @@ import type { DesignFacts } from "./facts";
 import { html, raw, type Markup } from "./html";
 import { LAYOUTS, modeTip } from "./layouts";
 import { customerColor } from "./marks";
-import { filmRateOf, FILLER_MAX_DEFAULT, layoutModeOf, SHEET_DPI, type Plan, type PlannedSheet } from "./plan";
+import { sheetOptionsHtml } from "./sheet-options";
+import { filmRateOf, layoutModeOf, SHEET_DPI, type Plan, type PlannedSheet } from "./plan";
 import type { SheetItem } from "./state";
 import { inch, keyOf, plural } from "./util";
 import type { Settings } from "../settings/defaults";
@@ -203,15 +204,6 @@ export function actionHtml(plan: Plan, st: Settings, a: ActionState): Markup {
       ? html`<button type="button" class="btn dark wide" data-act="createSheet" data-then="hot" title="${hot}"${off}>Send to RIP hot folder</button><p class="hint path">${hot}</p>`
       : html`<button type="button" class="btn dark wide" data-act="settings">Set RIP hot folder</button><p class="hint">${PANEL_TEXTS.hotHint}</p>`
   }</div>
-</div>`;
-}
-
-export function sheetOptionsHtml(st: Settings): Markup {
-  const max = typeof st.fillerMax === "number" ? st.fillerMax : FILLER_MAX_DEFAULT;
-  return html`<div class="sopts">
-  <label>Film cost per foot <span class="money">$<input type="number" min="0.10" max="50" step="0.05" value="${st.filmCostPerFt}" data-change="filmCost"></span></label>
-  <label>Max fillers per sheet <input type="number" min="0" max="500" step="1" value="${max}" data-change="fillerMax"></label>
-  <label class="check"><input type="checkbox" data-change="optTrim"${raw(st.trim ? " checked" : "")}> Trim empty edges</label>
 </div>`;
 }
 
