@@ -52,7 +52,7 @@ export function modeBarHtml(st: Settings): Markup {
   const current = layoutModeOf(st);
   return html`<div class="modebar" role="group" aria-label="Layout mode">${LAYOUTS.map(
     (l) =>
-      html`<button type="button" class="mode${raw(current === l.mode ? " on" : "")}" aria-pressed="${current === l.mode}" data-act="layoutMode" data-mode="${l.mode}" title="${modeTip(l.mode)}">${l.label}</button>`,
+      html`<button type="button" class="mode${raw(current === l.mode ? " on" : "")}" aria-pressed="${String(current === l.mode)}" data-act="layoutMode" data-mode="${l.mode}" title="${modeTip(l.mode)}">${l.label}</button>`,
   )}</div>`;
 }
 
@@ -74,7 +74,7 @@ export function usedOf(plan: Plan | null): { use: number; caption: string } {
 export function fillRowHtml(plan: Plan | null, st: Settings, fillersKnown: number, bandHint: string): Markup {
   const { use, caption } = usedOf(plan);
   return html`<div class="fillrow">
-  <button type="button" class="fillbtn${raw(st.fillGaps ? " on" : "")}" aria-pressed="${!!st.fillGaps}" data-act="toggleFill" title="Use Gap Fillers to fill empty film"><span class="star">★</span> Fill empty space</button>
+  <button type="button" class="fillbtn${raw(st.fillGaps ? " on" : "")}" aria-pressed="${String(!!st.fillGaps)}" data-act="toggleFill" title="Use Gap Fillers to fill empty film"><span class="star">★</span> Fill empty space</button>
   <div class="usedbar" title="${caption}"><i style="width:${fixed(use * 100, 1)}%"></i></div>
   <span class="usedcap">${caption}</span>
 </div>${st.fillGaps && fillersKnown === 0 ? html`<p class="hint">${PANEL_TEXTS.noFillers}</p>` : ""}${bandHint ? html`<p class="hint">${bandHint}</p>` : ""}`;
