@@ -191,6 +191,48 @@ describe("the sheet panel", () => {
     await page.close();
   });
 
+  it("blocks the sheet on a missing design, and draws only the newest of overlapping draws", async () => {
+    const page = await open();
+    await customerWith(page, "Acme", [png("logo.png", 600, 600, RED)]);
+    await add(page, "logo.png", 2);
+    await page.waitForSelector("#sheetBody canvas");
+    const r = await page.evaluate(async () => {
+      const S = KorvuApp.S;
+      S.sheet.items.push({ customer: "Ghost", file: "x.png", qty: 1 });
+      // The first listing (the older draw's) answers late.
+      const listDir = Backend.listDir.bind(Backend);
+      let late = true;
+      Backend.listDir = async (path: string) => {
+        if (late) {
+          late = false;
+          await new Promise((res) => setTimeout(res, 400));
+        }
+        return listDir(path);
+      };
+      const body = document.getElementById("sheetBody")!;
+      let writes = 0;
+      const seen = new MutationObserver((records) => (writes += records.filter((m) => m.target === body).length));
+      seen.observe(body, { childList: true });
+      const older = KorvuApp.drawPanel();
+      const newer = KorvuApp.drawPanel();
+      await newer;
+      const afterNewer = writes;
+      await older;
+      await new Promise((res) => setTimeout(res, 50));
+      seen.disconnect();
+      Backend.listDir = listDir;
+      return { afterNewer, writes };
+    });
+    expect(r).toEqual({ afterNewer: 1, writes: 1 });
+    expect(await page.textContent("#sheetBody .problems")).toBe("Ghost / x.png: Not found — was it moved or renamed?");
+    expect(await page.$("#sheetBody canvas")).toBeNull();
+    expect(await page.$("#sheetBody .statcards")).toBeNull();
+    expect(await texts(page, ".sitem .stext")).toEqual(["logo Acme · 1.99 × 1.99 in", "x Ghost"]);
+    expect(await page.$$eval("#sheetBody [data-act=createSheet]", (els) => els.map((e) => e.hasAttribute("disabled")))).toEqual([true, true]);
+    expect(await page.textContent(".usedcap")).toBe("Add designs to see film used");
+    await page.close();
+  });
+
   it("looks like a finished tool at 1440 × 920", async () => {
     const page = await open();
     await customerWith(page, "Acme Apparel", [

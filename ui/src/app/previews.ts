@@ -5,7 +5,7 @@
 // The painting works on any 2D drawing surface and takes what it looks up
 // (thumbnails, colours, settings) as one record, so tests can run it against
 // a recording surface; drawSheet binds it to a canvas and the state.
-import type { DesignFacts } from "./facts";
+import { infoOf, type DesignFacts } from "./facts";
 import { customerColor } from "./marks";
 import type { PlannedSheet } from "./plan";
 import { S } from "./state";
@@ -194,7 +194,7 @@ export function pageLook(infoOf: PreviewLook["infoOf"]): PreviewLook {
 }
 
 /** Draws sh into the canvas, widthCss screen pixels wide, sharp at the screen's pixel ratio. */
-export function drawSheet(canvas: HTMLCanvasElement, sh: PlannedSheet, widthCss: number, look: PreviewLook): void {
+export function drawSheet(canvas: HTMLCanvasElement, sh: PlannedSheet, widthCss: number, look: PreviewLook = pageLook(infoOf)): void {
   const ratio = globalThis.devicePixelRatio || 1;
   const geo = previewGeometry(sh.W, sh.H, widthCss, ratio);
   canvas.width = geo.bufW;
@@ -240,7 +240,7 @@ export function drawRecord(
   r: { dpi: number; settings?: { trim?: boolean }; sheets: RecordSheet[] },
   sel: string,
   width: number,
-  look: PreviewLook,
+  look: PreviewLook = pageLook(infoOf),
 ): void {
   r.sheets.forEach((sheet, n) => {
     const canvas = document.querySelector<HTMLCanvasElement>(`[${sel}="${n}"]`);

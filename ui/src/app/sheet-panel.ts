@@ -26,6 +26,7 @@ import {
   statCardsHtml,
 } from "./sheet-view";
 import { filmCostOf, fillerMaxOf } from "./sheet-options";
+import type { Plan } from "./plan";
 import { S } from "./state";
 import { saveSettings } from "./store";
 import { thumbOf } from "./thumbs";
@@ -95,9 +96,21 @@ export async function drawPanel(): Promise<void> {
     // Facts that could not be brought up to date show as the plan's problems.
   }
   if (n !== drawCounter) return;
+  paintPanel();
+
+  // Thumbnails of designs of other customers arrive after the first draw:
+  // their copies show as blocks until then, and one more draw shows them.
+  if ((await fetchThumbs()) && n === drawCounter) renderSheet();
+}
+
+/**
+ * The panel drawn from what is loaded now: plan, markup and every preview,
+ * without waiting for anything. Gives the plan, or null for the empty sheet.
+ */
+export function paintPanel(): Plan | null {
   const top = el("sheetTop");
   const body = el("sheetBody");
-  if (!top || !body) return;
+  if (!top || !body) return null;
   const st = settings();
   const items = S.sheet.items;
   const open = statsDetailsOpen();
@@ -106,7 +119,7 @@ export async function drawPanel(): Promise<void> {
   if (!items.length && !S.building) {
     setHtml(top, html`${gangHeadHtml(st, 0)}${fillRowHtml(null, st, fillersKnown, hint)}`);
     setHtml(body, emptyBodyHtml(st, open));
-    return;
+    return null;
   }
 
   const plan = planSheet();
@@ -135,10 +148,7 @@ export async function drawPanel(): Promise<void> {
       if (canvas) drawSheet(canvas, s, width, pageL);
     });
   }
-
-  // Thumbnails of designs of other customers arrive after the first draw:
-  // their copies show as blocks until then, and one more draw shows them.
-  if ((await fetchThumbs()) && n === drawCounter) renderSheet();
+  return plan;
 }
 
 /** Saves a changed setting (a failure shows, the value stays for this run) and redraws. */
