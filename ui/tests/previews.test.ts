@@ -6,7 +6,7 @@ import { describe, expect, it } from "vitest";
 import { facts } from "./plan-support";
 import type { DesignFacts } from "../src/app/facts";
 import type { PlannedCopy, PlannedSheet } from "../src/app/plan";
-import { paintSheet, previewGeometry, PREVIEW_LOOK, recordSheet, starPoints, type Picture, type PreviewLook, type Surface } from "../src/app/previews";
+import { MAX_BUFFER_AREA, MAX_BUFFER_SIDE, paintSheet, previewGeometry, PREVIEW_LOOK, recordSheet, starPoints, type Picture, type PreviewLook, type Surface } from "../src/app/previews";
 
 type Call = [string, ...unknown[]];
 
@@ -73,10 +73,15 @@ describe("preview geometry", () => {
     [6600, 36000, 220, 1.5, 1 / 30, 1200, 330, 1800],
     [6600, 1, 330, 1, 0.05, 1, 330, 1], // never under one pixel high
     [6600, 3001, 333, 1.25, 333 / 6600, 151, 416, 189],
+    // A sheet 250 ft long: the buffer keeps within what a canvas can hold.
+    [6600, 900_000, 660, 2, 0.1, 90_000, 240, 32_767],
+    [6600, 240_000, 660, 2, 0.1, 24_000, 679, 24_700], // 80 ft: the area binds
   ])("%i × %i px at %i css px, ratio %s", (W, H, css, ratio, scale, height, bufW, bufH) => {
     const g = previewGeometry(W, H, css, ratio);
     expect(g.scale).toBeCloseTo(scale, 12);
     expect([g.height, g.bufW, g.bufH]).toEqual([height, bufW, bufH]);
+    expect(g.bufH).toBeLessThanOrEqual(MAX_BUFFER_SIDE);
+    expect(g.bufW * g.bufH).toBeLessThanOrEqual(MAX_BUFFER_AREA * 1.001);
   });
 
   it("the star has ten corners from straight above, alternately out and in", () => {

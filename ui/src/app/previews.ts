@@ -62,11 +62,26 @@ export interface PreviewLook {
   color(customer: string): string;
 }
 
-/** Canvas size for a sheet shown widthCss screen pixels wide at the given pixel ratio. */
-export function previewGeometry(W: number, H: number, widthCss: number, ratio: number): { scale: number; height: number; bufW: number; bufH: number } {
+// A canvas buffer past these sizes comes out blank (or costs hundreds of
+// megabytes for a sheet many feet long), so a very long preview is drawn at
+// a lower resolution and stretched to its size on screen instead.
+export const MAX_BUFFER_SIDE = 32_767;
+export const MAX_BUFFER_AREA = 16_777_216;
+
+/**
+ * Canvas size for a sheet shown widthCss screen pixels wide at the given
+ * pixel ratio; `ratio` is the one in force, lowered for very long sheets.
+ */
+export function previewGeometry(
+  W: number,
+  H: number,
+  widthCss: number,
+  screenRatio: number,
+): { scale: number; height: number; ratio: number; bufW: number; bufH: number } {
   const scale = widthCss / W;
   const height = Math.max(1, Math.round(H * scale));
-  return { scale, height, bufW: Math.round(widthCss * ratio), bufH: Math.round(height * ratio) };
+  const ratio = Math.min(screenRatio, MAX_BUFFER_SIDE / height, MAX_BUFFER_SIDE / widthCss, Math.sqrt(MAX_BUFFER_AREA / (widthCss * height)));
+  return { scale, height, ratio, bufW: Math.max(1, Math.round(widthCss * ratio)), bufH: Math.max(1, Math.round(height * ratio)) };
 }
 
 /** Ten corners from straight above, alternately out at r and in at 0.42 r. */
@@ -91,8 +106,37 @@ export function paintStar(g: Surface, cx: number, cy: number, r: number): void {
   g.stroke();
 }
 
+// One tile of two squares by two per colour pair, made once: filling with
+// it costs one call where square by square costs one per 8 px.
+const tiles = new Map<string, CanvasPattern | null>();
+
+function checkerPattern(g: Surface, a: string, b: string): CanvasPattern | null {
+  const key = `${a}${b}`;
+  if (tiles.has(key)) return tiles.get(key) ?? null;
+  if (typeof document === "undefined" || !("createPattern" in g)) return null;
+  const q = PREVIEW_LOOK.square;
+  const tile = document.createElement("canvas");
+  tile.width = tile.height = 2 * q;
+  const t = tile.getContext("2d");
+  if (!t) return null;
+  t.fillStyle = b;
+  t.fillRect(0, 0, 2 * q, 2 * q);
+  t.fillStyle = a;
+  t.fillRect(q, 0, q, q);
+  t.fillRect(0, q, q, q);
+  const pattern = (g as CanvasRenderingContext2D).createPattern(tile, "repeat");
+  tiles.set(key, pattern);
+  return pattern;
+}
+
 function paintChecker(g: Surface, w: number, h: number, checker: string): void {
   const [a, b] = checker === "light" ? PREVIEW_LOOK.checker.light : PREVIEW_LOOK.checker.dark;
+  const pattern = checkerPattern(g, a, b);
+  if (pattern) {
+    g.fillStyle = pattern;
+    g.fillRect(0, 0, w, h);
+    return;
+  }
   const q = PREVIEW_LOOK.square;
   g.fillStyle = b;
   g.fillRect(0, 0, w, h);
@@ -195,15 +239,14 @@ export function pageLook(infoOf: PreviewLook["infoOf"]): PreviewLook {
 
 /** Draws sh into the canvas, widthCss screen pixels wide, sharp at the screen's pixel ratio. */
 export function drawSheet(canvas: HTMLCanvasElement, sh: PlannedSheet, widthCss: number, look: PreviewLook = pageLook(infoOf)): void {
-  const ratio = globalThis.devicePixelRatio || 1;
-  const geo = previewGeometry(sh.W, sh.H, widthCss, ratio);
+  const geo = previewGeometry(sh.W, sh.H, widthCss, globalThis.devicePixelRatio || 1);
   canvas.width = geo.bufW;
   canvas.height = geo.bufH;
   canvas.style.width = `${widthCss}px`;
   canvas.style.height = `${geo.height}px`;
   const g = canvas.getContext("2d");
   if (!g) return;
-  g.setTransform(ratio, 0, 0, ratio, 0, 0);
+  g.setTransform(geo.ratio, 0, 0, geo.ratio, 0, 0);
   paintSheet(g, sh, widthCss, look);
 }
 
