@@ -197,7 +197,9 @@ describe("the settings dialog", () => {
       return {
         current: S.current,
         designs: S.designs.length,
-        meta: Object.keys(S.meta),
+        // The sheet panel looks the sheet's designs up in the new library
+        // at once; whatever it loads there holds none of the old facts.
+        meta: Object.keys(S.meta).filter((c) => Object.keys(S.meta[c].files).length > 0),
         dirty: Object.keys(S.metaDirty),
         thumbs: S.thumbs.size,
         items: S.sheet.items.length,

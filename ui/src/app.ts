@@ -10,6 +10,7 @@ import { setView } from "./app/views";
 import { ensureInfo, ensureInfos, infoOf, loadMeta, readMetaFile, saveMeta } from "./app/facts";
 import { designProblem, dpiLevel, printSize } from "./app/design-checks";
 import { planSheet } from "./app/sheet-plan";
+import { drawPanel, paintPanel } from "./app/sheet-panel";
 import { dropThumbs, makeThumb, thumbOf } from "./app/thumbs";
 
 // The design facts as the tests drive them.
@@ -29,12 +30,14 @@ declare global {
     factsSettled: typeof factsSettled;
     facts: typeof facts;
     planSheet: typeof planSheet;
+    drawPanel: typeof drawPanel;
+    paintPanel: typeof paintPanel;
   };
 }
 
 // A handle for the browser tests and for looking at the state from the
 // developer tools; nothing in the app reaches its parts through it.
-globalThis.KorvuApp = { S, ask, confirmBox, modal, closeModal, setView, toast, html, raw, factsSettled, facts, planSheet };
+globalThis.KorvuApp = { S, ask, confirmBox, modal, closeModal, setView, toast, html, raw, factsSettled, facts, planSheet, drawPanel, paintPanel };
 
 async function boot(): Promise<void> {
   let engineFailure: unknown = null;

@@ -46,14 +46,7 @@ export const spineHandlers: Handlers = {
     toggleChecker: () => toggleChecker(),
     hotSheet: later("Sending to the hot folder"),
     reorderSheet: later("Reordering"),
-    toggleFill: later("Gap filling"),
     layoutMode: (el) => setLayoutMode(el.dataset.mode as LayoutMode),
-  },
-  change: {
-    lengthPick: later("Sheet lengths"),
-    optTrim: later("Trimming"),
-    filmCost: later("Film cost"),
-    fillerMax: later("Max fillers"),
   },
   input: {
     sheetName(el) {

@@ -8,6 +8,7 @@ import { customerHandlers } from "./customer-actions";
 import { designHandlers } from "./designs";
 import { settingsHandlers } from "./settings-dialog";
 import { sheetItemHandlers } from "./sheet-items";
+import { sheetPanelHandlers } from "./sheet-panel";
 import { askCancel, modalOpen } from "./dialogs";
 import { mergeHandlers, type Handler, type Handlers, type Kind } from "./handlers";
 import { importPngs } from "./imports";
@@ -23,6 +24,7 @@ export const FEATURES: readonly Handlers[] = [
   customerHandlers,
   designHandlers,
   sheetItemHandlers,
+  sheetPanelHandlers,
   settingsHandlers,
   createHandlers,
 ];

@@ -1,0 +1,257 @@
+// The sheet panel in the demo (in-memory storage): real PNGs imported
+// through the file chooser, added to the sheet, drawn as previews with
+// statistics; modes switched by the keys, the length changed, the sheet
+// options refused and taken, Gap Fillers announced, thumbnails arriving late.
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { makePng, solid } from "../ui/tests/engine-support";
+import { useUiSession } from "./support/session";
+
+const ui = useUiSession();
+
+type Upload = { name: string; mimeType: string; buffer: Buffer };
+const png = (name: string, w: number, h: number, rgb: [number, number, number]): Upload => ({
+  name,
+  mimeType: "image/png",
+  buffer: Buffer.from(makePng({ w, h, dpi: 300, rgba: solid(w, h, [...rgb, 255], 2) })),
+});
+const card = (file: string) => `#designGrid .dcard[data-file="${file}"]`;
+
+async function open(): Promise<Page> {
+  const page = await ui.browser.newPage({ viewport: { width: 1440, height: 920 } });
+  await page.goto(ui.url);
+  await page.waitForSelector("html[data-ready='1']");
+  return page;
+}
+
+async function says(page: Page, text: string, kind = "toast"): Promise<void> {
+  await expect.poll(() => page.textContent("#toast")).toBe(text);
+  expect(await page.getAttribute("#toast", "class")).toBe(kind);
+}
+
+/** A customer with designs imported through the file chooser, their facts settled. */
+async function customerWith(page: Page, name: string, files: Upload[]): Promise<void> {
+  await page.click("[data-act=newCustomer]");
+  await page.waitForSelector("#askField");
+  await page.fill("#askField", name);
+  await page.click("#modal button[type=submit]");
+  await page.waitForFunction((n) => KorvuApp.S.current === n && document.querySelector(".lib-who") !== null, name);
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("[data-act=addPngs]")]);
+  await chooser.setFiles(files);
+  await page.waitForSelector(card(files[files.length - 1].name));
+  await page.evaluate(() => KorvuApp.factsSettled());
+}
+
+async function add(page: Page, file: string, qty: number): Promise<void> {
+  await page.fill(`${card(file)} .qty`, String(qty));
+  await page.click(`${card(file)} [data-act=addToSheet]`);
+}
+
+/** Pixels of a preview near the given colour, counted in its canvas buffer. */
+function pixelsLike(page: Page, n: number, rgb: [number, number, number]): Promise<number> {
+  return page.evaluate(
+    ([n, rgb]) => {
+      const c = document.querySelector<HTMLCanvasElement>(`#sheetBody canvas[data-sheet="${n}"]`);
+      if (!c) return -1;
+      const d = c.getContext("2d")!.getImageData(0, 0, c.width, c.height).data;
+      let count = 0;
+      for (let i = 0; i < d.length; i += 4) if (Math.abs(d[i] - rgb[0]) + Math.abs(d[i + 1] - rgb[1]) + Math.abs(d[i + 2] - rgb[2]) < 30) count++;
+      return count;
+    },
+    [n, rgb] as const,
+  );
+}
+
+const texts = (page: Page, sel: string) => page.$$eval(sel, (els) => els.map((e) => (e.textContent ?? "").replace(/\s+/g, " ").trim()));
+const RED: [number, number, number] = [200, 40, 40];
+
+describe("the sheet panel", () => {
+  it("shows the empty sheet with its head, fill row and options", async () => {
+    const page = await open();
+    expect(await page.textContent(".gang-size")).toBe("22 in wide · roll as long as it needs");
+    expect(await page.textContent(".usedcap")).toBe("Add designs to see film used");
+    expect(await page.textContent("#sheetBody .empty")).toBe(
+      "The sheet is empty.Pick a customer, set a quantity and click Add to sheet. Designs from any customers can share one sheet.",
+    );
+    expect(await texts(page, ".lenpick option")).toEqual(["As long as it needs", "60 in full", "120 in full"]);
+    expect(await page.$$eval("#sheetBody details.more label", (els) => els.map((e) => e.textContent?.trim()))).toEqual([
+      "Film cost per foot $",
+      "Max fillers per sheet",
+      "Trim empty edges",
+    ]);
+    expect(await page.$("#sheetBody canvas")).toBeNull();
+    await page.close();
+  });
+
+  it("adds designs, draws previews and statistics, switches modes by key and changes the length", async () => {
+    const page = await open();
+    await customerWith(page, "Acme", [png("logo.png", 1500, 900, RED), png("badge.png", 600, 600, [40, 160, 60])]);
+    await add(page, "logo.png", 3);
+    await add(page, "badge.png", 4);
+    await page.waitForSelector("#sheetBody canvas[data-sheet='0']");
+    await expect.poll(() => pixelsLike(page, 0, RED)).toBeGreaterThan(500);
+
+    expect(await texts(page, ".sitem .stext")).toEqual(["logo Acme · 4.99 × 2.99 in", "badge Acme · 1.99 × 1.99 in"]);
+    expect(await page.$$eval(".sitem .qty", (els) => els.map((e) => (e as HTMLInputElement).value))).toEqual(["3", "4"]);
+    expect(await texts(page, ".scard .stitle")).toEqual(["Sheet used", "Film cost", "Film saved this sheet"]);
+    expect(await page.textContent(".scard:nth-child(2) .sline")).toBe("$1.20 / ft");
+    expect(await page.textContent(".preflight")).toBe("Preflight✓Resolution checked at print size");
+    // One sheet as long as it needs: no caption; the canvas fills the body at the screen's ratio.
+    expect(await page.$("#sheetBody figcaption")).toBeNull();
+    const size = await page.evaluate(() => {
+      const c = document.querySelector<HTMLCanvasElement>("#sheetBody canvas")!;
+      const body = document.getElementById("sheetBody")!;
+      const cs = getComputedStyle(body);
+      return { css: c.style.width, buf: c.width, inner: body.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight), ratio: devicePixelRatio };
+    });
+    expect(size.css).toBe(`${Math.floor(size.inner)}px`);
+    expect(size.buf).toBe(Math.round(Math.floor(size.inner) * size.ratio));
+    const createOff = await page.$$eval("#sheetBody [data-act=createSheet]", (els) => els.map((e) => e.hasAttribute("disabled")));
+    expect(createOff).toEqual([false, false]);
+
+    // Keys 1 to 4 pick the modes; the Details costs follow.
+    await page.click("#sheetBody details.more summary");
+    await page.keyboard.press("3");
+    await expect.poll(() => page.textContent(".mode.on")).toBe("Group by customer");
+    await expect.poll(() => page.textContent(".mcost.on span")).toBe("Group by customer");
+    expect(await page.$$eval(".mcost", (els) => els.length)).toBe(4);
+    await page.keyboard.press("4");
+    await expect.poll(() => page.textContent(".mcost.on span")).toBe("Upright");
+    expect(await page.evaluate(() => [KorvuApp.S.settings!.layoutMode, KorvuApp.S.settings!.turn])).toEqual(["upright", false]);
+    // The Details section stays open through redraws.
+    expect(await page.getAttribute("#sheetBody details.more", "open")).toBe("");
+
+    // A fixed length pads the sheet: the caption shows it.
+    await page.selectOption(".lenpick", "60");
+    await expect.poll(() => page.textContent(".gang-size")).toBe("22 in wide · 60 in roll");
+    expect(await page.textContent("#sizeChip")).toBe("Sheet: 22 in wide · 60 in long");
+    await expect.poll(() => page.textContent("#sheetBody figcaption")).toBe("60 in");
+    expect(await page.evaluate(() => KorvuApp.S.settings!.lengthIn)).toBe(60);
+
+    // The quantity in the list changes the plan; 0 puts the old one back.
+    await page.fill(".sitem:nth-child(2) .qty", "0");
+    await page.press(".sitem:nth-child(2) .qty", "Tab");
+    await expect.poll(() => page.$eval(".sitem:nth-child(2) .qty", (e) => (e as HTMLInputElement).value)).toBe("4");
+    await page.fill(".sitem:nth-child(2) .qty", "9");
+    await page.press(".sitem:nth-child(2) .qty", "Tab");
+    await expect.poll(() => page.textContent(".more-body .dline:last-of-type")).toMatch(/^12 transfers/);
+    await page.close();
+  });
+
+  it("refuses bad sheet options with their messages and stores good ones", async () => {
+    const page = await open();
+    await page.click("#sheetBody details.more summary");
+    const cost = "#sheetBody [data-change=filmCost]";
+    for (const [typed, msg] of [
+      ["abc", "Film cost has to be between $0.10 and $50 a foot."],
+      ["-1", "Film cost can't be negative."],
+    ]) {
+      await page.fill(cost, "");
+      await page.type(cost, typed);
+      await page.press(cost, "Tab");
+      await says(page, msg, "toast err");
+      await expect.poll(() => page.$eval(cost, (e) => (e as HTMLInputElement).value)).toBe("1.20");
+    }
+    await page.fill(cost, "0.1");
+    await page.press(cost, "Tab");
+    await expect.poll(() => page.evaluate(() => KorvuApp.S.settings!.filmCostPerFt)).toBe("0.10");
+    const max = "#sheetBody [data-change=fillerMax]";
+    await page.fill(max, "900");
+    await page.press(max, "Tab");
+    await expect.poll(() => page.evaluate(() => KorvuApp.S.settings!.fillerMax)).toBe(500);
+    await page.fill(max, "-3");
+    await page.press(max, "Tab");
+    await says(page, "Max fillers can't be negative.", "toast err");
+    await page.uncheck("#sheetBody [data-change=optTrim]");
+    await expect.poll(() => page.evaluate(() => KorvuApp.S.settings!.trim)).toBe(false);
+    await page.close();
+  });
+
+  it("announces Gap Fillers placed when switched on, never when switched off, and draws thumbnails that arrive late", async () => {
+    const page = await open();
+    await customerWith(page, "Acme", [png("logo.png", 1500, 900, RED), png("dot.png", 300, 300, [40, 60, 220])]);
+    await page.click(`${card("dot.png")} .star-toggle`);
+    await page.waitForSelector(`${card("dot.png")} .star-toggle.on`);
+    await add(page, "logo.png", 2);
+    await page.waitForSelector("#sheetBody canvas");
+    await page.click("[data-act=toggleFill]");
+    await expect.poll(() => page.getAttribute(".fillbtn", "aria-pressed")).toBe("false");
+    await page.click("[data-act=toggleFill]");
+    await expect.poll(() => page.textContent("#toast")).toMatch(/^Packed \d+ gap fillers? into empty film$/);
+    expect(await page.getAttribute("#toast", "class")).toBe("toast ok");
+    await page.click("#sheetBody details.more summary");
+    await expect.poll(() => page.textContent(".more-body")).toMatch(/Fillers placed: dot × \d+/);
+
+    // Another customer open: Acme's thumbnails are gone from the cache, and
+    // the panel shows cyan blocks until it has fetched them again.
+    await page.evaluate(() => KorvuApp.facts.dropThumbs("Acme"));
+    await page.keyboard.press("2");
+    await expect.poll(() => pixelsLike(page, 0, RED)).toBeGreaterThan(500);
+    expect(await page.evaluate(() => KorvuApp.S.thumbs.has("Acme / logo.png"))).toBe(true);
+    await page.close();
+  });
+
+  it("blocks the sheet on a missing design, and draws only the newest of overlapping draws", async () => {
+    const page = await open();
+    await customerWith(page, "Acme", [png("logo.png", 600, 600, RED)]);
+    await add(page, "logo.png", 2);
+    await page.waitForSelector("#sheetBody canvas");
+    const r = await page.evaluate(async () => {
+      const S = KorvuApp.S;
+      S.sheet.items.push({ customer: "Ghost", file: "x.png", qty: 1 });
+      // The first listing (the older draw's) answers late.
+      const listDir = Backend.listDir.bind(Backend);
+      let late = true;
+      Backend.listDir = async (path: string) => {
+        if (late) {
+          late = false;
+          await new Promise((res) => setTimeout(res, 400));
+        }
+        return listDir(path);
+      };
+      const body = document.getElementById("sheetBody")!;
+      let writes = 0;
+      const seen = new MutationObserver((records) => (writes += records.filter((m) => m.target === body).length));
+      seen.observe(body, { childList: true });
+      const older = KorvuApp.drawPanel();
+      const newer = KorvuApp.drawPanel();
+      await newer;
+      const afterNewer = writes;
+      await older;
+      await new Promise((res) => setTimeout(res, 50));
+      seen.disconnect();
+      Backend.listDir = listDir;
+      return { afterNewer, writes };
+    });
+    expect(r).toEqual({ afterNewer: 1, writes: 1 });
+    expect(await page.textContent("#sheetBody .problems")).toBe("Ghost / x.png: Not found — was it moved or renamed?");
+    expect(await page.$("#sheetBody canvas")).toBeNull();
+    expect(await page.$("#sheetBody .statcards")).toBeNull();
+    expect(await texts(page, ".sitem .stext")).toEqual(["logo Acme · 1.99 × 1.99 in", "x Ghost"]);
+    expect(await page.$$eval("#sheetBody [data-act=createSheet]", (els) => els.map((e) => e.hasAttribute("disabled")))).toEqual([true, true]);
+    expect(await page.textContent(".usedcap")).toBe("Add designs to see film used");
+    await page.close();
+  });
+
+  it("looks like a finished tool at 1440 × 920", async () => {
+    const page = await open();
+    await customerWith(page, "Acme Apparel", [
+      png("front-logo.png", 2400, 1500, RED),
+      png("pocket.png", 900, 900, [30, 120, 220]),
+      png("sleeve.png", 600, 1500, [240, 200, 40]),
+      png("tag.png", 450, 300, [40, 170, 90]),
+    ]);
+    await page.click(`${card("tag.png")} .star-toggle`);
+    await add(page, "front-logo.png", 4);
+    await add(page, "pocket.png", 6);
+    await add(page, "sleeve.png", 5);
+    await page.waitForSelector("#sheetBody canvas");
+    await expect.poll(() => pixelsLike(page, 0, RED)).toBeGreaterThan(500);
+    await page.evaluate(() => {
+      document.getElementById("toast")!.hidden = true;
+      document.getElementById("sheetBody")!.scrollTop = 0;
+    });
+    await page.screenshot({ path: process.env.KORVU_SHOT ?? "build/sheet-panel.png" });
+    await page.close();
+  });
+});
