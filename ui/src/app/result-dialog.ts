@@ -3,6 +3,7 @@
 // to open, show or send the sheets, keep the sheet or take the made copies
 // off it.
 import { modal } from "./dialogs";
+import { drawRecord } from "./previews";
 import { html, type Markup } from "./html";
 import type { OrderRecord, RecordSheet } from "./sheet-record";
 import { S } from "./state";
@@ -25,27 +26,6 @@ export function sizeLine(r: Pick<OrderRecord, "sheets" | "dpi">): string {
 
 /** A preview's caption text after its "Sheet k of n · " lead. */
 export const captionOf = (s: RecordSheet): string => `${s.file} · ${inch(s.lengthIn)} in · ${s.fill}% used`;
-
-/** Draws a sheet's main copies as boxes on its canvas, scaled to the canvas width. */
-export function drawSheetPreview(canvas: HTMLCanvasElement, s: RecordSheet, dpi: number, widthPx: number): void {
-  const sheetW = s.widthIn * dpi;
-  const sheetH = s.lengthIn * dpi;
-  if (!(sheetW > 0) || !(sheetH > 0)) return;
-  const scale = widthPx / sheetW;
-  canvas.width = widthPx;
-  canvas.height = Math.max(1, Math.round(sheetH * scale));
-  const g = canvas.getContext("2d");
-  if (!g) return;
-  const css = getComputedStyle(canvas);
-  g.fillStyle = css.getPropertyValue("--card-2").trim() || "#1e293b";
-  g.fillRect(0, 0, canvas.width, canvas.height);
-  g.fillStyle = css.getPropertyValue("--accent-soft").trim() || "rgba(6,182,212,.14)";
-  g.strokeStyle = css.getPropertyValue("--accent").trim() || "#06b6d4";
-  for (const p of s.pieces) {
-    g.fillRect(p.x * scale, p.y * scale, p.w * scale, p.h * scale);
-    g.strokeRect(p.x * scale + 0.5, p.y * scale + 0.5, Math.max(1, p.w * scale - 1), Math.max(1, p.h * scale - 1));
-  }
-}
 
 /** "Open" and "Show in folder" under sheet n of a record with several sheets. */
 export const sheetButtons = (r: Pick<OrderRecord, "name">, n: number): Markup =>
@@ -81,8 +61,5 @@ ${after && html`<p class="rline"><b>${after}</b></p>`}
 </div>`,
     true,
   );
-  document.querySelectorAll<HTMLCanvasElement>("#modal canvas[data-preview]").forEach((c) => {
-    const s = r.sheets[Number(c.dataset.preview)];
-    if (s) drawSheetPreview(c, s, r.dpi, width);
-  });
+  drawRecord(r, "data-preview", width);
 }
