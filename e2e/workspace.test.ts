@@ -259,9 +259,9 @@ describe("wiring", () => {
     await page.click("#inner");
     await page.waitForTimeout(50);
     expect(await root(page)).toEqual(["dark", "dark"]);
-    await page.evaluate(() => document.getElementById("sheetBody")!.insertAdjacentHTML("beforeend", `<button id="later" data-act="reorderSheet">x</button>`));
+    await page.evaluate(() => document.getElementById("sheetBody")!.insertAdjacentHTML("beforeend", `<button id="later" data-act="toggleFill">x</button>`));
     await page.click("#later");
-    await expect.poll(() => page.textContent("#toast")).toBe("Reordering isn't available in this build yet.");
+    await expect.poll(() => page.textContent("#toast")).toBe("Gap filling isn't available in this build yet.");
     await page.evaluate(() => document.getElementById("sheetBody")!.insertAdjacentHTML("beforeend", `<button id="typo" data-act="renameCustmer">x</button>`));
     await page.click("#typo");
     await expect.poll(() => page.textContent("#toast.err")).toBe('No click handler is wired for "renameCustmer"');

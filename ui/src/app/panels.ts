@@ -1,6 +1,6 @@
-// The sheet column and the order sheets history in their empty states, and
-// the size chip. The sheet panel and the history fill these same containers
-// once they are built; until then each shows what an empty library shows.
+// The sheet column in its empty state and the size chip. The sheet panel
+// fills these same containers once it is built; until then it shows what an
+// empty library shows. The order sheets history is drawn by history.ts.
 import { LAYOUTS } from "./layouts";
 import { S } from "./state";
 import { esc, inch } from "./util";
@@ -42,7 +42,5 @@ export function renderSheet(): void {
   body.innerHTML = `<div class="empty">The sheet is empty.<br>Pick a customer, set a quantity and click <b>Add to sheet</b>. Designs from any customers can share one sheet.</div>`;
 }
 
-export async function renderHistory(): Promise<void> {
-  const list = el("historyList");
-  if (list) list.innerHTML = `<div class="empty">No order sheets yet.<br>Sheets you create are saved in the Order Sheets folder and listed here.</div>`;
-}
+// The history lives in its own module; others reach it through here.
+export { renderHistory } from "./history";

@@ -5,6 +5,7 @@
 import { setLayoutMode, spineHandlers } from "./actions";
 import { customerHandlers } from "./customer-actions";
 import { designHandlers } from "./designs";
+import { historyHandlers } from "./history";
 import { settingsHandlers } from "./settings-dialog";
 import { sheetItemHandlers } from "./sheet-items";
 import { askCancel, modalOpen } from "./dialogs";
@@ -23,6 +24,7 @@ export const FEATURES: readonly Handlers[] = [
   designHandlers,
   sheetItemHandlers,
   settingsHandlers,
+  historyHandlers,
 ];
 let tables: Required<Handlers> = { click: {}, change: {}, input: {}, submit: {} };
 
