@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { loadRecord, newestFirst, tidyRecord, type OrderRecord } from "../src/app/order-records";
+import { loadRecord, newestFirst, readRecord, tidyRecord, type OrderRecord } from "../src/app/order-records";
 import { hotName, NO_HOT_FOLDER, NOT_A_SHEET, openAll, sendToHotFolder, sheetPath } from "../src/app/order-files";
 import { customersLine, itemsOf, summaryLine } from "../src/app/history";
 import { memoryBackend } from "../src/backend/memory";
@@ -194,10 +194,7 @@ describe("record files", () => {
     expect(() => sheetPath(file)).toThrow(NOT_A_SHEET);
   });
 
-  it.each([
-    [null, `${ORDERS}/GS-1.json`],
-    ["", `${ORDERS}/GS-1.json`],
-  ])("loadRecord of a missing or empty file (%j) fails with its message", async (stored) => {
+  it.each([null, ""])("loadRecord of a missing or empty file (%j) fails with its message", async (stored) => {
     if (stored !== null) await B.writeText(`${ORDERS}/GS-1.json`, stored);
     await expect(loadRecord("../elsewhere/GS-1")).rejects.toThrow("GS-1 is no longer in the Order Sheets folder.");
   });
@@ -209,6 +206,12 @@ describe("record files", () => {
     expect([r.name, r.items[0].qty]).toEqual(["inside", 3]);
     await B.writeText(`${ORDERS}/GS-2.json`, "{not json");
     await expect(loadRecord("GS-2")).rejects.toThrow(SyntaxError);
+  });
+
+  it("readRecord reads a listed file by its own name and calls it by the given one", async () => {
+    await B.writeText(`${ORDERS}/Team.JSON`, '{"sheets":[{}]}');
+    expect((await readRecord("Team.JSON", "Team")).sheets).toHaveLength(1);
+    await expect(readRecord("a/Team.json", "Team")).rejects.toThrow("Team is no longer in the Order Sheets folder.");
   });
 
   it.each([

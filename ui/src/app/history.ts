@@ -6,7 +6,7 @@ import { closeModal, confirmBox } from "./dialogs";
 import type { Handlers } from "./handlers";
 import { html, setHtml, type Markup } from "./html";
 import { openAll, sendToHotFolder, sheetPath } from "./order-files";
-import { loadRecord, newestFirst, type OrderRecord } from "./order-records";
+import { loadRecord, newestFirst, readRecord, type OrderRecord } from "./order-records";
 import { renderSheet } from "./panels";
 import { S, type SheetItem } from "./state";
 import { saveSheetSoon } from "./store";
@@ -40,13 +40,20 @@ export function summaryLine(r: OrderRecord): string {
 /** The customers of the record's items, each once, in item order. */
 export const customersLine = (r: OrderRecord): string => [...new Set(r.items.map((i) => i.customer).filter(Boolean))].join(", ");
 
-function rowHtml(r: OrderRecord): Markup {
+/** A listed record: its name as shown and the file it was read from. */
+interface Listed {
+  record: OrderRecord;
+  file: string;
+}
+
+function rowHtml({ record: r, file }: Listed): Markup {
   const k = r.sheets.length;
+  const at = html`data-name="${r.name}" data-file="${file}"`;
   const several = k > 1;
   const links = several
     ? html`<div class="hsheets">${r.sheets.map(
         (_, i) =>
-          html`<span class="hsheet">Sheet ${i + 1} of ${k}: <button type="button" class="link" data-act="openSheet" data-name="${r.name}" data-index="${i}">Open</button> · <button type="button" class="link" data-act="revealSheet" data-name="${r.name}" data-index="${i}">Show</button></span>`,
+          html`<span class="hsheet">Sheet ${i + 1} of ${k}: <button type="button" class="link" data-act="openSheet" ${at} data-index="${i}">Open</button> · <button type="button" class="link" data-act="revealSheet" ${at} data-index="${i}">Show</button></span>`,
       )}</div>`
     : false;
   return html`<div class="hrow" data-name="${r.name}">
@@ -57,10 +64,10 @@ function rowHtml(r: OrderRecord): Markup {
     ${links}
   </div>
   <div class="hbtns">
-    <button type="button" class="btn ghost sm" data-act="openSheet" data-name="${r.name}">${several ? "Open all" : "Open"}</button>
-    <button type="button" class="btn ghost sm" data-act="revealSheet" data-name="${r.name}">Show in folder</button>
-    ${S.settings?.hotFolder ? html`<button type="button" class="btn ghost sm" data-act="hotSheet" data-name="${r.name}">Send to RIP</button>` : false}
-    <button type="button" class="btn main sm" data-act="reorderSheet" data-name="${r.name}">Load onto the sheet</button>
+    <button type="button" class="btn ghost sm" data-act="openSheet" ${at}>${several ? "Open all" : "Open"}</button>
+    <button type="button" class="btn ghost sm" data-act="revealSheet" ${at}>Show in folder</button>
+    ${S.settings?.hotFolder ? html`<button type="button" class="btn ghost sm" data-act="hotSheet" ${at}>Send to RIP</button>` : false}
+    <button type="button" class="btn main sm" data-act="reorderSheet" ${at}>Load onto the sheet</button>
   </div>
 </div>`;
 }
@@ -76,14 +83,15 @@ export async function renderHistory(): Promise<void> {
     fail(e);
     return;
   }
-  const records: OrderRecord[] = [];
+  const records: Listed[] = [];
   for (const e of found) {
     if (e.is_dir || e.name.startsWith(".") || !/\.json$/i.test(e.name)) continue;
+    // Read by the name as listed: on a case-sensitive disk "Order.JSON" is not "Order.json".
     const name = e.name.slice(0, -5);
-    const r = await loadRecord(name).catch(() => null);
-    if (r && r.sheets.length) records.push({ ...r, name });
+    const r = await readRecord(e.name, name).catch(() => null);
+    if (r && r.sheets.length) records.push({ record: { ...r, name }, file: e.name });
   }
-  records.sort(newestFirst);
+  records.sort((a, b) => newestFirst(a.record, b.record));
   setHtml(list, records.length ? html`${records.map(rowHtml)}` : html`<div class="empty">${NO_SHEETS_YET}</div>`);
 }
 
@@ -102,10 +110,18 @@ export function itemsOf(r: OrderRecord): SheetItem[] {
   return out;
 }
 
+/** Which record an action is for: its name, and the file it was listed from when known. */
+interface Target {
+  name: string;
+  file?: string;
+}
+const targetOf = (el: HTMLElement): Target => ({ name: baseName(el.dataset.name ?? ""), file: el.dataset.file });
+const load = (t: Target): Promise<OrderRecord> => (t.file ? readRecord(t.file, t.name) : loadRecord(t.name));
+
 /** Loads a record's designs and quantities onto the sheet being built, replacing it after asking. */
-export async function reorderSheet(given: string): Promise<void> {
+export async function reorderSheet(given: string, file?: string): Promise<void> {
   const name = baseName(given);
-  const r = await loadRecord(name);
+  const r = await load({ name, file });
   const n = S.sheet.items.length;
   if (n) {
     const ok = await confirmBox(
@@ -125,25 +141,24 @@ export async function reorderSheet(given: string): Promise<void> {
 }
 
 const indexOf = (el: HTMLElement): number | null => (el.dataset.index === undefined ? null : Number(el.dataset.index));
-const nameOf = (el: HTMLElement): string => el.dataset.name ?? "";
 
-async function openSheet(name: string, index: number | null): Promise<void> {
-  const r = await loadRecord(name);
+async function openSheet(t: Target, index: number | null): Promise<void> {
+  const r = await load(t);
   if (index === null) return openAll(r);
   const s = r.sheets[index];
   if (s) await B().open(sheetPath(s.file));
 }
 
-async function revealSheet(name: string, index: number | null): Promise<void> {
-  const r = await loadRecord(name);
+async function revealSheet(t: Target, index: number | null): Promise<void> {
+  const r = await load(t);
   const s = r.sheets[index ?? 0] ?? r.sheets[0];
   await B().reveal(sheetPath(s?.file ?? ""));
 }
 
-async function hotSheet(name: string): Promise<void> {
-  const r = await loadRecord(name);
+async function hotSheet(t: Target): Promise<void> {
+  const r = await load(t);
   await sendToHotFolder(r);
-  toast(`Sent ${r.name || baseName(name)} to the RIP hot folder.`, false, true);
+  toast(`Sent ${r.name || t.name} to the RIP hot folder.`, false, true);
 }
 
 async function revealOrders(): Promise<void> {
@@ -151,12 +166,13 @@ async function revealOrders(): Promise<void> {
   await B().open(ordersDir());
 }
 
+/** Also the actions of the result dialog's buttons, which carry the record's name alone. */
 export const historyHandlers: Handlers = {
   click: {
-    openSheet: (el) => openSheet(nameOf(el), indexOf(el)),
-    revealSheet: (el) => revealSheet(nameOf(el), indexOf(el)),
-    hotSheet: (el) => hotSheet(nameOf(el)),
+    openSheet: (el) => openSheet(targetOf(el), indexOf(el)),
+    revealSheet: (el) => revealSheet(targetOf(el), indexOf(el)),
+    hotSheet: (el) => hotSheet(targetOf(el)),
     revealOrders: () => revealOrders(),
-    reorderSheet: (el) => reorderSheet(nameOf(el)),
+    reorderSheet: (el) => reorderSheet(targetOf(el).name, targetOf(el).file),
   },
 };

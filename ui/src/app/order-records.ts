@@ -100,12 +100,20 @@ export function tidyRecord(value: unknown): OrderRecord {
   };
 }
 
-/** Reads "<name>.json" in Order Sheets; only the last part of name counts. */
-export async function loadRecord(name: string): Promise<OrderRecord> {
-  const base = baseName(String(name));
-  const stored = await globalThis.Backend.readText(join(ordersDir(), `${base}.json`));
-  if (!stored) throw new Error(`${base} is no longer in the Order Sheets folder.`);
+/**
+ * Reads the record file `file` in Order Sheets (only its last path part
+ * counts); `name` is what the messages call it.
+ */
+export async function readRecord(file: string, name: string): Promise<OrderRecord> {
+  const stored = await globalThis.Backend.readText(join(ordersDir(), baseName(String(file))));
+  if (!stored) throw new Error(`${name} is no longer in the Order Sheets folder.`);
   return tidyRecord(JSON.parse(stored));
+}
+
+/** Reads "<name>.json" in Order Sheets; only the last part of name counts. */
+export function loadRecord(name: string): Promise<OrderRecord> {
+  const base = baseName(String(name));
+  return readRecord(`${base}.json`, base);
 }
 
 /** Sheets first by `created`, latest text first; records without a real moment after them. */
