@@ -220,7 +220,7 @@ describe("wiring", () => {
     expect(await page.isHidden("#designsView")).toBe(true);
     expect(await page.getAttribute(".tab[data-view=sheets]", "class")).toBe("tab on");
     expect(await page.getAttribute(".tab[data-view=designs]", "class")).toBe("tab");
-    expect(await page.textContent("#historyList")).toContain("No order sheets yet.");
+    await expect.poll(() => page.textContent("#historyList")).toContain("No gang sheets yet.");
     await page.click(".tab[data-view=designs]");
     await page.waitForSelector("#designsView:not([hidden])");
     expect(await page.evaluate(() => KorvuApp.S.view)).toBe("designs");
