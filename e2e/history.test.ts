@@ -182,6 +182,21 @@ describe("the row actions", () => {
     await page.click(`${rush} .hsheet:nth-child(2) button[data-act='revealSheet']`);
     expect(await shown).toBe(`In the desktop app this shows ${ORDERS}/Rush order-2of2.png in Finder or File Explorer.`);
 
+    // Opening hands the sheet's PNG to the image app: in the demo, a new tab of
+    // its bytes. The stand-ins note each opened file's size instead.
+    await page.evaluate(async (dir) => {
+      await Backend.writeBytes(`${dir}/Rush order-2of2.png`, new Uint8Array(22), false);
+      const sizes: number[] = [];
+      (globalThis as { openedSizes?: number[] }).openedSizes = sizes;
+      URL.createObjectURL = (b: Blob | MediaSource) => (sizes.push((b as Blob).size), "about:blank");
+      window.open = () => null;
+    }, ORDERS);
+    const openedSizes = () => page.evaluate(() => (globalThis as { openedSizes?: number[] }).openedSizes);
+    await page.click(`${rush} .hsheet:nth-child(2) button[data-act='openSheet']`);
+    await expect.poll(openedSizes).toEqual([22]);
+    await page.click(`${rush} .hbtns button[data-act='openSheet']`);
+    await expect.poll(openedSizes).toEqual([22, 4, 22]);
+
     // The message names the record as stored, not its file.
     expect(await clickAndToast(page, `${rush} button[data-act='hotSheet']`)).toBe("Sent Typed in by hand to the RIP hot folder.");
     expect(await clickAndToast(page, `${rush} button[data-act='hotSheet']`)).toBe("Sent Typed in by hand to the RIP hot folder.");
