@@ -162,6 +162,19 @@ describe("the order sheets list", () => {
     }
     await page.close();
   });
+
+  it("keeps Loading… and shows the error when the folder cannot be listed", async () => {
+    const page = await open();
+    await page.evaluate(() => {
+      const list = Backend.listDir.bind(Backend);
+      Backend.listDir = (path) => (path.endsWith("/Order Sheets") ? Promise.reject(new Error("Can't list the folder: offline")) : list(path));
+    });
+    await page.click(".tabs .tab[data-view='sheets']");
+    await page.waitForSelector("#toast.err");
+    expect(await page.textContent("#toast")).toBe("Can't list the folder: offline");
+    expect(await page.textContent("#historyList")).toBe("Loading…");
+    await page.close();
+  });
 });
 
 describe("the row actions", () => {
