@@ -220,7 +220,7 @@ describe("wiring", () => {
     expect(await page.isHidden("#designsView")).toBe(true);
     expect(await page.getAttribute(".tab[data-view=sheets]", "class")).toBe("tab on");
     expect(await page.getAttribute(".tab[data-view=designs]", "class")).toBe("tab");
-    expect(await page.textContent("#historyList")).toContain("No order sheets yet.");
+    await expect.poll(() => page.textContent("#historyList")).toContain("No gang sheets yet.");
     await page.click(".tab[data-view=designs]");
     await page.waitForSelector("#designsView:not([hidden])");
     expect(await page.evaluate(() => KorvuApp.S.view)).toBe("designs");
@@ -248,7 +248,7 @@ describe("wiring", () => {
     await page.close();
   });
 
-  it("ignores clicks on disabled action elements, shows placeholders' messages and reports unwired names", async () => {
+  it("ignores clicks on disabled action elements and reports unwired names", async () => {
     const page = await open();
     await page.evaluate(() => {
       document.getElementById("sheetBody")!.insertAdjacentHTML(
@@ -259,9 +259,6 @@ describe("wiring", () => {
     await page.click("#inner");
     await page.waitForTimeout(50);
     expect(await root(page)).toEqual(["dark", "dark"]);
-    await page.evaluate(() => document.getElementById("sheetBody")!.insertAdjacentHTML("beforeend", `<button id="later" data-act="reorderSheet">x</button>`));
-    await page.click("#later");
-    await expect.poll(() => page.textContent("#toast")).toBe("Reordering isn't available in this build yet.");
     await page.evaluate(() => document.getElementById("sheetBody")!.insertAdjacentHTML("beforeend", `<button id="typo" data-act="renameCustmer">x</button>`));
     await page.click("#typo");
     await expect.poll(() => page.textContent("#toast.err")).toBe('No click handler is wired for "renameCustmer"');

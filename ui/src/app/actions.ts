@@ -1,15 +1,15 @@
-// The spine's handlers and the layout mode switch. Handlers of features that
-// are not built yet say so in the message line instead of doing nothing.
+// The spine's handlers (views, dialogs, look, the sheet name) and the layout
+// mode switch. Every feature brings its own table; wire.ts merges them all.
 import type { LayoutMode } from "../settings/defaults";
 import { askCancel, askOk, closeModal, confirmOk } from "./dialogs";
 import { modeTurns } from "./layouts";
 import { toggleChecker, toggleTheme } from "./look";
 import { renderDesigns } from "./designs";
-import type { Handler, Handlers } from "./handlers";
+import type { Handlers } from "./handlers";
 import { renderSheet } from "./panels";
 import { S, type View } from "./state";
 import { saveSettings, saveSheetSoon } from "./store";
-import { fail, toast } from "./toast";
+import { fail } from "./toast";
 import { setView } from "./views";
 
 /** The layout mode buttons and the keys 1 to 4. */
@@ -23,29 +23,15 @@ export function setLayoutMode(mode: LayoutMode): void {
   if (S.current) renderDesigns();
 }
 
-const later =
-  (what: string): Handler =>
-  () =>
-    toast(`${what} isn't available in this build yet.`);
-
-/**
- * The spine's own handlers (views, dialogs, look, layout keys) and the
- * placeholders of features still to come. Customers and designs bring their
- * own tables (customers.ts, designs.ts); wire.ts merges them all.
- */
+/** The spine's own handlers: views, dialogs, look and layout keys. */
 export const spineHandlers: Handlers = {
   click: {
     view: (el) => setView(el.dataset.view as View),
     closeModal: () => closeModal(),
     askCancel: () => askCancel(),
     confirmOk: () => confirmOk(),
-    revealOrders: later("Opening the Order Sheets folder"),
-    openSheet: later("Opening order sheets"),
-    revealSheet: later("Showing order sheets"),
     toggleTheme: () => toggleTheme(),
     toggleChecker: () => toggleChecker(),
-    hotSheet: later("Sending to the hot folder"),
-    reorderSheet: later("Reordering"),
     layoutMode: (el) => setLayoutMode(el.dataset.mode as LayoutMode),
   },
   input: {

@@ -16,7 +16,8 @@ import { closeModal } from "./dialogs";
 import { FILLER_MAX_DEFAULT, type FillerSpec } from "./plan";
 import { renderSheet } from "./panels";
 import { showResult } from "./result-dialog";
-import { claimName, copyToHotFolder, NAME_TEXTS, sheetFileNames, sheetFileOf, stamp } from "./sheet-names";
+import { openAll, sendToHotFolder } from "./order-files";
+import { claimName, sheetFileNames, stamp } from "./sheet-names";
 import { knownFillers, layoutMode, loadFillerLibrary, planSheet } from "./sheet-plan";
 import { makeRecord, recordText, type OrderRecord } from "./sheet-record";
 import { S, type SheetItem } from "./state";
@@ -134,22 +135,6 @@ export async function makeOrderSheet(job: CreateJob): Promise<SheetResult> {
   } finally {
     if (waiting.size) await B.discardSheets([...waiting]);
   }
-}
-
-/** The path in Order Sheets of a sheet file a record names; refuses anything but a visible PNG. */
-export const sheetPath = (file: unknown): string => join(ordersDir(), sheetFileOf(file));
-
-/** Opens every sheet of the record with the system's default app; the first failure stops it. */
-export async function openAll(record: Pick<OrderRecord, "sheets">): Promise<void> {
-  for (const s of record.sheets) await globalThis.Backend.open(sheetPath(s.file));
-}
-
-/** Copies every sheet of the record into the hot folder, never replacing a file there. */
-export async function sendToHotFolder(record: Pick<OrderRecord, "sheets">): Promise<void> {
-  const hot = S.settings?.hotFolder ?? "";
-  if (!hot) throw new Error(NAME_TEXTS.noHotFolder);
-  const sources = record.sheets.map((s) => ({ from: sheetPath(s.file), file: sheetFileOf(s.file) }));
-  await copyToHotFolder(sources, (file) => join(hot, file), (a, b) => globalThis.Backend.copyFile(a, b));
 }
 
 /** The step reporter: the busy line changes in place, without a redraw. */

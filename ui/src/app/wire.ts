@@ -6,6 +6,7 @@ import { setLayoutMode, spineHandlers } from "./actions";
 import { createHandlers } from "./create-sheet";
 import { customerHandlers } from "./customer-actions";
 import { designHandlers } from "./designs";
+import { historyHandlers } from "./history";
 import { settingsHandlers } from "./settings-dialog";
 import { sheetItemHandlers } from "./sheet-items";
 import { sheetPanelHandlers } from "./sheet-panel";
@@ -27,6 +28,7 @@ export const FEATURES: readonly Handlers[] = [
   sheetPanelHandlers,
   settingsHandlers,
   createHandlers,
+  historyHandlers,
 ];
 let tables: Required<Handlers> = { click: {}, change: {}, input: {}, submit: {} };
 
