@@ -39,7 +39,8 @@ std::vector<Piece> job(int pieces) {
   std::vector<Piece> out;
   for (size_t d = 0; int(out.size()) < pieces; d = (d + 1) % designs.size()) {
     const int qty = std::uniform_int_distribution<int>(1, 12)(rng);
-    for (int q = 0; q < qty && int(out.size()) < pieces; ++q) out.push_back({designs[d].w, designs[d].h, designs[d].customer});
+    for (int q = 0; q < qty && int(out.size()) < pieces; ++q)
+      out.push_back({designs[d].w, designs[d].h, designs[d].customer});
   }
   return out;
 }

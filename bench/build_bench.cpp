@@ -40,7 +40,8 @@ Image art(uint32_t w, uint32_t h, uint32_t seed) {
       r = r * 1664525u + 1013904223u;
       const int noise = seed % 3 == 0 ? int(r >> 29) - 4 : 0;
       p[0] = uint8_t(std::clamp(int(x * 255 / w) + noise, 0, 255));
-      p[1] = ((x / 97 + y / 131 + seed) % 5) == 0 ? uint8_t(40 * seed) : uint8_t(std::clamp(int(y * 255 / h) + noise, 0, 255));
+      p[1] = ((x / 97 + y / 131 + seed) % 5) == 0 ? uint8_t(40 * seed)
+                                                  : uint8_t(std::clamp(int(y * 255 / h) + noise, 0, 255));
       p[2] = uint8_t((seed * 60 + (x + y) / 16) & 0xff);
       p[3] = uint8_t(std::lround(a * 255));
       if (p[3] == 0) p[0] = p[1] = p[2] = 0;

@@ -67,7 +67,8 @@ std::vector<uint8_t> design(int i) {
       seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
       const float grain = float(int(seed & 15) - 8);
       float s[4];
-      for (int c = 0; c < 3; ++c) s[c] = std::clamp(128.f + colX[x * 3 + c] + colY[y * 3 + c] + grain, 0.f, 255.f) / 255.f;
+      for (int c = 0; c < 3; ++c)
+        s[c] = std::clamp(128.f + colX[x * 3 + c] + colY[y * 3 + c] + grain, 0.f, 255.f) / 255.f;
       s[3] = a;
       for (int c = 0; c < 4; ++c) {
         uint8_t* p = &raw[(size_t(x) * 4 + c) * bytes];
@@ -118,7 +119,8 @@ void makeFolder() {
           i = next++;
         }
         const auto png = design(i);
-        std::ofstream(kFolder / nameOf(i), std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        std::ofstream(kFolder / nameOf(i), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
       }
     });
   for (auto& t : threads) t.join();
@@ -138,8 +140,9 @@ int openFolder(korvu::CommandLanes& lanes) {
   std::vector<std::promise<std::string>> answers(kDesigns);
   for (int i = 0; i < kDesigns; ++i) {
     const std::string file = nameOf(i);
-    lanes.run(korvu::EngineCommand{korvu::InspectDesign{(kFolder / file).string(), (kFolder / ".thumbs" / file).string()}},
-              [&answers, i](korvu::Result<korvu::Answer> a) { answers[i].set_value(a ? a->body : a.error()); });
+    lanes.run(
+        korvu::EngineCommand{korvu::InspectDesign{(kFolder / file).string(), (kFolder / ".thumbs" / file).string()}},
+        [&answers, i](korvu::Result<korvu::Answer> a) { answers[i].set_value(a ? a->body : a.error()); });
   }
   int errors = 0;
   for (auto& a : answers) errors += a.get_future().get().find("\"error\"") != std::string::npos;
@@ -166,7 +169,8 @@ BENCHMARK(BM_OpenFolderNative)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 
 // The engine.wasm path through Node; its JSON line, or empty when it cannot run.
 std::string wasmRun() {
-  const std::string cmd = std::string("cd '") + KORVU_SOURCE_DIR + "' && node bench/inspect_wasm.mjs '" + kFolder.string() + "'";
+  const std::string cmd =
+      std::string("cd '") + KORVU_SOURCE_DIR + "' && node bench/inspect_wasm.mjs '" + kFolder.string() + "'";
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return {};
   std::string out;

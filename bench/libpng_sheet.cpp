@@ -120,8 +120,9 @@ bool writePng(const char* path, uint32_t w, uint32_t h, double dpi, Row row) {
 
 int design(const char* out, uint32_t side, bool flat) {
   const Rgba img = designArt(side, flat);
-  return writePng(out, side, side, 300,
-                  [&](uint32_t y, uint8_t* line) { std::memcpy(line, &img.px[size_t(y) * side * 4], size_t(side) * 4); })
+  return writePng(
+             out, side, side, 300,
+             [&](uint32_t y, uint8_t* line) { std::memcpy(line, &img.px[size_t(y) * side * 4], size_t(side) * 4); })
              ? 0
              : 1;
 }
@@ -147,8 +148,7 @@ int sheet(const char* designPath, const char* placements, const char* out) {
       if (!c.turned) {
         std::memcpy(o, &d.px[size_t(py) * d.w * 4], size_t(n) * 4);
       } else {  // placed (px, py) is source (w - 1 - py, px)
-        for (int64_t px = 0; px < n; ++px)
-          std::memcpy(o + px * 4, &d.px[(size_t(px) * d.w + (d.w - 1 - py)) * 4], 4);
+        for (int64_t px = 0; px < n; ++px) std::memcpy(o + px * 4, &d.px[(size_t(px) * d.w + (d.w - 1 - py)) * 4], 4);
       }
     }
   });
@@ -171,7 +171,8 @@ int main(int argc, char** argv) {
     return design(argv[2], uint32_t(std::stoul(argv[3])), argc == 5);
   if (mode == "sheet" && argc == 5) return sheet(argv[2], argv[3], argv[4]);
   if (mode == "same" && argc == 4) return same(argv[2], argv[3]);
-  std::fputs("usage: libpng_sheet design OUT.png SIDE [flat] | sheet DESIGN.png PLACEMENTS OUT.png | same A.png B.png\n",
-             stderr);
+  std::fputs(
+      "usage: libpng_sheet design OUT.png SIDE [flat] | sheet DESIGN.png PLACEMENTS OUT.png | same A.png B.png\n",
+      stderr);
   return 2;
 }

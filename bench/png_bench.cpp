@@ -45,7 +45,8 @@ Bytes make(const Design& d) {
       const bool band = (y / 60) % 3 == 0 && x > w / 5 && x < w * 4 / 5;
       double a = r < 0.97 ? 1 : r < 1 ? (1 - r) / 0.03 : 0;
       if (band) a = 1;
-      const double c[3] = {band ? 0.1 : 0.9 - 0.6 * r, band ? 0.2 : 0.3 + 0.5 * r, band ? 0.8 : 0.5 + 0.2 * std::sin(x / 40.0)};
+      const double c[3] = {band ? 0.1 : 0.9 - 0.6 * r, band ? 0.2 : 0.3 + 0.5 * r,
+                           band ? 0.8 : 0.5 + 0.2 * std::sin(x / 40.0)};
       uint8_t* p = rows[y].data() + size_t(x) * ch * bps;
       if (d.type == PNG_COLOR_TYPE_PALETTE) {
         p[0] = a == 0 ? 0 : uint8_t(1 + std::min(254.0, (c[0] * 15 + std::floor(c[1] * 15) * 16) * (254.0 / 255)));
@@ -74,7 +75,8 @@ Bytes make(const Design& d) {
   if (d.type == PNG_COLOR_TYPE_PALETTE) {
     png_color pal[256];
     png_byte trns[256];
-    for (int i = 0; i < 256; ++i) pal[i] = {png_byte(i * 7), png_byte(i * 13), png_byte(255 - i)}, trns[i] = i == 0 ? 0 : 255;
+    for (int i = 0; i < 256; ++i)
+      pal[i] = {png_byte(i * 7), png_byte(i * 13), png_byte(255 - i)}, trns[i] = i == 0 ? 0 : 255;
     png_set_PLTE(png, info, pal, 256);
     png_set_tRNS(png, info, trns, 256, nullptr);
   }
@@ -89,8 +91,10 @@ Bytes make(const Design& d) {
 
 const Bytes& file(int which) {
   static std::map<int, Bytes> files;
-  static const Design designs[] = {{8, PNG_COLOR_TYPE_RGBA, false}, {16, PNG_COLOR_TYPE_RGBA, false},
-                                   {8, PNG_COLOR_TYPE_PALETTE, false}, {8, PNG_COLOR_TYPE_RGBA, true}};
+  static const Design designs[] = {{8, PNG_COLOR_TYPE_RGBA, false},
+                                   {16, PNG_COLOR_TYPE_RGBA, false},
+                                   {8, PNG_COLOR_TYPE_PALETTE, false},
+                                   {8, PNG_COLOR_TYPE_RGBA, true}};
   auto it = files.find(which);
   if (it == files.end()) it = files.emplace(which, make(designs[which])).first;
   return it->second;

@@ -62,8 +62,10 @@ void Area(benchmark::State& st) {
 std::string vipsFile(const korvu::Image& img, const char* name) {
   const std::string raw = std::string("/tmp/korvu-resample-") + name + ".raw";
   const std::string v = std::string("/tmp/korvu-resample-") + name + ".v";
-  std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(img.px.data()), std::streamsize(img.px.size()));
-  const std::string cmd = "vips rawload " + raw + " " + v + " " + std::to_string(img.w) + " " + std::to_string(img.h) + " 4";
+  std::ofstream(raw, std::ios::binary)
+      .write(reinterpret_cast<const char*>(img.px.data()), std::streamsize(img.px.size()));
+  const std::string cmd =
+      "vips rawload " + raw + " " + v + " " + std::to_string(img.w) + " " + std::to_string(img.h) + " 4";
   if (std::system(cmd.c_str()) != 0) return "";
   std::remove(raw.c_str());
   return v;
@@ -79,7 +81,8 @@ void runVips(benchmark::State& st, const std::string& args) {
 
 void VipsCubic(benchmark::State& st) {
   static const std::string in = vipsFile(small(), "small");
-  runVips(st, "resize " + in + " /tmp/korvu-resample-out.v 4.167 --vscale " + std::to_string(2917.0 / 700) + " --kernel cubic");
+  runVips(st, "resize " + in + " /tmp/korvu-resample-out.v 4.167 --vscale " + std::to_string(2917.0 / 700) +
+                  " --kernel cubic");
   st.SetItemsProcessed(int64_t(st.iterations()) * 4167 * 2917);
 }
 

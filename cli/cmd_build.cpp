@@ -57,7 +57,7 @@ class SheetFile final : public ByteSink {
  public:
   explicit SheetFile(fs::path path)
       : path_(std::move(path)), part_(path_.parent_path() / partNameFor(path_.filename().string())) {
-    struct stat st {};
+    struct stat st{};
     if (::stat(path_.c_str(), &st) == 0) {
       error_ = takenText(path_.string());
       return;
@@ -95,7 +95,7 @@ class SheetFile final : public ByteSink {
       error_ = e.rfind("exists:", 0) == 0 ? takenText(path_.string()) : e;
       return false;
     }
-    struct stat st {};
+    struct stat st{};
     if (::stat(path_.c_str(), &st) == 0) {
       dev_ = st.st_dev;
       ino_ = st.st_ino;
@@ -105,9 +105,8 @@ class SheetFile final : public ByteSink {
   }
   // Takes a claimed name back, only while it is still this build's file.
   void unclaim() {
-    struct stat st {};
-    if (claimed_ && ::stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_)
-      ::unlink(path_.c_str());
+    struct stat st{};
+    if (claimed_ && ::stat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_) ::unlink(path_.c_str());
     claimed_ = false;
   }
 

@@ -91,8 +91,12 @@ int decode(Args args) {
     return 1;
   }
   const Image& img = *r;
-  nlohmann::ordered_json j = {{"w", img.w},         {"h", img.h},         {"depth", img.depth},
-                              {"dpi", nullptr},      {"srgb", img.srgb},   {"color", img.color},
+  nlohmann::ordered_json j = {{"w", img.w},
+                              {"h", img.h},
+                              {"depth", img.depth},
+                              {"dpi", nullptr},
+                              {"srgb", img.srgb},
+                              {"color", img.color},
                               {"iccBytes", img.icc ? img.icc->size() : 0}};
   if (img.dpi) j["dpi"] = *img.dpi;
   if (!rgbaOut.empty()) {

@@ -60,7 +60,8 @@ int inspect(Args args) {
       thumbNotStored(r.facts);
     }
   }
-  std::printf("%s\n", designFactsJson(r.facts).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
+  std::printf("%s\n",
+              designFactsJson(r.facts).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
   return 0;
 }
 

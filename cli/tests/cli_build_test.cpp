@@ -65,7 +65,8 @@ TEST_F(CliBuild, HostileJobsAreRefusedInWords) {
     std::string text;  // the whole of standard error's last line
   } cases[] = {
       {"an endless device", oneDesign({{"path", "/dev/zero"}}), "Can't read /dev/zero: it is not a regular file"},
-      {"a folder", oneDesign({{"path", "folder.png"}}), "Can't read " + (dir_ / "folder.png").string() + ": it is a folder"},
+      {"a folder", oneDesign({{"path", "folder.png"}}),
+       "Can't read " + (dir_ / "folder.png").string() + ": it is a folder"},
       {"a missing file", oneDesign({{"path", "gone.png"}}),
        "Can't read " + (dir_ / "gone.png").string() + ": No such file or directory (os error 2)"},
       {"a path of the wrong type", oneDesign({{"path", 3}}), "path of design 1 must be text"},

@@ -40,7 +40,8 @@ class CliInspect : public ::testing::Test {
 
   std::string at(const std::string& rel) const { return dir_ + "/" + rel; }
   void write(const std::string& rel, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(at(rel), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(at(rel), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
   CliRun run(const std::string& args) const {
     const std::string err = at("stderr.txt");
@@ -78,7 +79,7 @@ TEST_F(CliInspect, PrintsTheStoredRecordAndWritesTheThumbnail) {
   const auto j = nlohmann::ordered_json::parse(r.out);
   EXPECT_EQ(keysOf(j), (std::vector<std::string>{"v", "size", "modified", "w", "h", "dpi", "depth", "profile", "trim",
                                                  "halo", "softPct", "exact", "tscale"}));
-  struct stat st {};
+  struct stat st{};
   ASSERT_EQ(::stat(at("logo.png").c_str(), &st), 0);
   EXPECT_EQ(j["v"], 3);
   EXPECT_EQ(j["size"], uint64_t(st.st_size));

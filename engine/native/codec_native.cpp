@@ -185,8 +185,8 @@ Inflated inflateInto(std::span<const std::span<const uint8_t>> pieces, std::span
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     if (d == nullptr) return {0, InflateFault::outOfMemory};
     size_t used = 0, produced = 0;
-    const libdeflate_result r = libdeflate_zlib_decompress_ex(d, pieces[0].data(), pieces[0].size(), out.data(),
-                                                              out.size(), &used, &produced);
+    const libdeflate_result r =
+        libdeflate_zlib_decompress_ex(d, pieces[0].data(), pieces[0].size(), out.data(), out.size(), &used, &produced);
     libdeflate_free_decompressor(d);
     if (r == LIBDEFLATE_SUCCESS) return {produced, InflateFault::none};
   }
@@ -237,9 +237,7 @@ namespace {
 
 class ZlibDeflater final : public Deflater {
  public:
-  explicit ZlibDeflater(int level) {
-    ok_ = deflateInit(&zs_, std::clamp(level, 0, 9)) == Z_OK;
-  }
+  explicit ZlibDeflater(int level) { ok_ = deflateInit(&zs_, std::clamp(level, 0, 9)) == Z_OK; }
   ~ZlibDeflater() override {
     if (ok_) deflateEnd(&zs_);
   }

@@ -27,8 +27,7 @@ constexpr std::array<uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 
                                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr std::array<uint8_t, 30> kDistExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
                                                 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr std::array<uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5,
-                                                      11, 4, 12, 3, 13, 2, 14, 1, 15};
+constexpr std::array<uint8_t, 19> kCodeLengthOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 // A decoding table for one Huffman code: indexed by the next `bits` bits,
 // an entry is symbol | codeword length << 9, 0 where no codeword matches (an
@@ -41,7 +40,7 @@ struct Table {
   std::vector<uint16_t> entries;
   unsigned bits = 0;
   uint64_t mask = 0;
-  std::array<uint16_t, kMaxBits + 1> count{};  // codewords of each length
+  std::array<uint16_t, kMaxBits + 1> count{};   // codewords of each length
   std::array<uint16_t, kLitlenCodes> sorted{};  // symbols by codeword length, then value
 };
 
@@ -117,10 +116,17 @@ class Walker {
       const bool last = h & 1;
       bool ok = false;
       switch ((h >> 1) & 3) {
-        case 0: ok = stored(); break;
-        case 1: ok = fixedCodes() && symbols(); break;
-        case 2: ok = dynamicCodes() && symbols(); break;
-        default: return std::nullopt;
+        case 0:
+          ok = stored();
+          break;
+        case 1:
+          ok = fixedCodes() && symbols();
+          break;
+        case 2:
+          ok = dynamicCodes() && symbols();
+          break;
+        default:
+          return std::nullopt;
       }
       if (!ok || bit_ > total_) return std::nullopt;
       if (last) return DeflateTail{header, bit_};

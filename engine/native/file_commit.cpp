@@ -20,7 +20,7 @@ std::string partNameFor(std::string_view name) {
 Result<bool> commitPart(const std::string& part, const std::string& path, bool newOnly,
                         std::chrono::milliseconds pause) {
   auto taken = [&path] {
-    struct stat st {};
+    struct stat st{};
     return ::stat(path.c_str(), &st) == 0;
   };
   std::string lastReason;

@@ -35,7 +35,7 @@ Result<FileBytes> readFileBytes(const std::string& path, uint64_t maxBytes) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below.
   const Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (f.fd < 0) return cantRead(path, osReason(errno));
-  struct stat st {};
+  struct stat st{};
   if (::fstat(f.fd, &st) != 0) return cantRead(path, osReason(errno));
   if (S_ISDIR(st.st_mode)) return cantRead(path, "it is a folder");
   if (!S_ISREG(st.st_mode)) return cantRead(path, "it is not a regular file");

@@ -33,8 +33,7 @@ AlphaStats gangAlphaStats_(const Image& img) {
   const uint32_t scale = img.depth == 16 ? 257 : 1;
   const uint32_t lo = (uint32_t(std::floor(GANG_FAINT_ * 255)) + 1) * scale;
   const uint32_t hi = GANG_SEMI_MAX_ * scale;
-  AlphaStats s = img.depth == 16 ? statsOf(img.px16(), img.w, img.h, lo, hi)
-                                 : statsOf(img.px8(), img.w, img.h, lo, hi);
+  AlphaStats s = img.depth == 16 ? statsOf(img.px16(), img.w, img.h, lo, hi) : statsOf(img.px8(), img.w, img.h, lo, hi);
   if (s.visible > 0) s.softPct = std::floor(double(s.soft) / double(s.visible) * 1000 + 0.5) / 10;
   s.haloRisk = s.softPct >= GANG_HALO_PCT_;
   return s;

@@ -10,14 +10,14 @@
 namespace korvu {
 
 inline constexpr uint32_t GANG_SEMI_MAX_ = 230;  // of 255
-inline constexpr double GANG_HALO_PCT_ = 1;     // % soft among visible
+inline constexpr double GANG_HALO_PCT_ = 1;      // % soft among visible
 
 struct AlphaStats {
-  uint64_t visible = 0;  // alpha at least the visible threshold (8, or 2056 at 16 bits)
-  uint64_t semi = 0;     // visible and alpha at most 230 (59110 at 16 bits)
-  uint64_t soft = 0;     // semi, off the outer edge, with all four neighbours semi
-  double softPct = 0;    // soft ÷ visible as a percentage, one decimal
-  bool haloRisk = false; // softPct ≥ GANG_HALO_PCT_
+  uint64_t visible = 0;   // alpha at least the visible threshold (8, or 2056 at 16 bits)
+  uint64_t semi = 0;      // visible and alpha at most 230 (59110 at 16 bits)
+  uint64_t soft = 0;      // semi, off the outer edge, with all four neighbours semi
+  double softPct = 0;     // soft ÷ visible as a percentage, one decimal
+  bool haloRisk = false;  // softPct ≥ GANG_HALO_PCT_
   bool operator==(const AlphaStats&) const = default;
 };
 

@@ -73,8 +73,7 @@ Result<bool> scaleToSheet(PreparedDesign& p, unsigned threads) {
 // A measure in inches: 0 or more, and no more than a sheet can span (so its
 // pixels stay far inside 64 bits).
 void checkInches(const char* name, double v, std::vector<std::string>& problems) {
-  if (!(v >= 0))
-    problems.push_back(std::string(name) + " must be 0 or more");
+  if (!(v >= 0)) problems.push_back(std::string(name) + " must be 0 or more");
   else if (v > GANG_MAX_SHEET_IN_)
     problems.push_back(std::string(name) + " must be at most " + shortNumber(GANG_MAX_SHEET_IN_) +
                        " in \u2014 a longer sheet cannot be written");
@@ -210,7 +209,8 @@ Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOpt
     PreparedDesign& p = prepared[i];
     auto scaled = scaleToSheet(p, threads);
     if (!scaled) {
-      result.warnings.push_back(p.name + " could not be read (" + scaled.error() + "), so it was not used as a filler.");
+      result.warnings.push_back(p.name + " could not be read (" + scaled.error() +
+                                "), so it was not used as a filler.");
       continue;
     }
     if (p.pw > usable && p.ph > usable) {
@@ -233,8 +233,8 @@ Result<BuildResult> gangBuild_(std::vector<DesignInput>& designs, const BuildOpt
       const bool turned = turns && piece.h <= usable && piece.w <= limit;
       if (!upright && !turned)
         problems.push_back(prepared[piece.src].name + " is " + inches2(double(piece.w)) + " \u00d7 " +
-                           inches2(double(piece.h)) + " in \u2014 it does not fit on a " +
-                           shortNumber(*o.maxLengthIn) + " in long sheet");
+                           inches2(double(piece.h)) + " in \u2014 it does not fit on a " + shortNumber(*o.maxLengthIn) +
+                           " in long sheet");
     }
     if (!problems.empty()) return failWith(problems);
   }

@@ -10,10 +10,10 @@ namespace korvu {
 
 bool gangBuildModeTurns_(std::string_view mode) { return gangModeTurns_(mode); }
 
-std::optional<std::vector<PlannedSheet>> gangBuildArrange_(const std::vector<ArrangePiece>& pieces,
-                                                          int64_t usable, int64_t gap, std::string_view mode,
-                                                          int64_t limit, const std::vector<ArrangeFiller>& fillers,
-                                                          double fillerMax) {
+std::optional<std::vector<PlannedSheet>> gangBuildArrange_(const std::vector<ArrangePiece>& pieces, int64_t usable,
+                                                           int64_t gap, std::string_view mode, int64_t limit,
+                                                           const std::vector<ArrangeFiller>& fillers,
+                                                           double fillerMax) {
   std::vector<Piece> sizes;
   sizes.reserve(pieces.size());
   for (const ArrangePiece& p : pieces) sizes.push_back({p.w, p.h, p.customer});

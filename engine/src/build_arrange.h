@@ -16,7 +16,7 @@ namespace korvu {
 struct ArrangePiece {
   int64_t w = 0, h = 0;  // sheet size, upright
   std::string customer;
-  size_t src = 0;        // index of its prepared design
+  size_t src = 0;  // index of its prepared design
 };
 
 struct ArrangeFiller {
@@ -43,9 +43,8 @@ struct PlannedSheet {
 bool gangBuildModeTurns_(std::string_view mode);
 
 // None when the layouts could not place a piece.
-std::optional<std::vector<PlannedSheet>> gangBuildArrange_(const std::vector<ArrangePiece>& pieces,
-                                                          int64_t usable, int64_t gap, std::string_view mode,
-                                                          int64_t limit, const std::vector<ArrangeFiller>& fillers,
-                                                          double fillerMax);
+std::optional<std::vector<PlannedSheet>> gangBuildArrange_(const std::vector<ArrangePiece>& pieces, int64_t usable,
+                                                           int64_t gap, std::string_view mode, int64_t limit,
+                                                           const std::vector<ArrangeFiller>& fillers, double fillerMax);
 
 }  // namespace korvu

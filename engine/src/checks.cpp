@@ -1,7 +1,7 @@
 #include "checks.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace korvu {
@@ -27,7 +27,10 @@ std::vector<std::string> gangProfileProblems_(std::span<const NamedProfile> desi
   for (const NamedProfile& d : designs) {
     if (!d.profile || d.profile->kind != "icc" || d.profile->space == "RGB ") continue;
     const std::string& space = d.profile->space;
-    const char* what = space == "CMYK" ? "a CMYK" : space == "GRAY" ? "a greyscale" : space == "Lab " ? "a Lab" : "a non-RGB";
+    const char* what = space == "CMYK"   ? "a CMYK"
+                       : space == "GRAY" ? "a greyscale"
+                       : space == "Lab " ? "a Lab"
+                                         : "a non-RGB";
     problems.push_back(d.name + " is tagged with " + what + " colour profile (" + d.profile->name +
                        "). Re-save it as RGB with the sRGB profile, then add it again.");
   }
@@ -61,11 +64,13 @@ std::vector<std::string> gangProfileProblems_(std::span<const NamedProfile> desi
 }
 
 std::string gangDpiProblem_(const std::string& name, std::optional<double> dpi, double /*widthPx*/, double m) {
-  if (!dpi || *dpi == 0) return name + " has no DPI saved in it. Set its print width. Korvu does not guess or add detail.";
+  if (!dpi || *dpi == 0)
+    return name + " has no DPI saved in it. Set its print width. Korvu does not guess or add detail.";
   const double d = *dpi;
   if (d >= m - 0.5) return {};
   const std::string head = name + " is " + wholeNumber(d) + " DPI at this size, ";
-  if (d >= m * 0.9) return head + "just under " + shortNumber(m) + ". It may print a little soft. Korvu does not add detail.";
+  if (d >= m * 0.9)
+    return head + "just under " + shortNumber(m) + ". It may print a little soft. Korvu does not add detail.";
   return head + "under " + shortNumber(m) + ". It may print blurry. Korvu does not add detail.";
 }
 

@@ -27,7 +27,7 @@ Result<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, size_t siz
 enum class InflateFault { none, corrupt, cutShort, outOfMemory };
 
 struct Inflated {
-  size_t size = 0;                       // bytes written to the caller's buffer
+  size_t size = 0;  // bytes written to the caller's buffer
   InflateFault fault = InflateFault::none;
   bool ok() const { return fault == InflateFault::none; }
 };

@@ -71,8 +71,8 @@ std::vector<FillerSpot> gangFillGaps_(const std::vector<FreeRect>& freeIn, std::
       if (!best) break;
       spots.push_back({f.id, best->x, best->y, best->w, best->h, best->turned});
       const FreeRect chosen = free[best->rect];
-      const Box clip = chosen.clip ? *chosen.clip
-                                   : Box{0, 0, std::max(best->x + best->w, options.width.value_or(0)), maxY};
+      const Box clip =
+          chosen.clip ? *chosen.clip : Box{0, 0, std::max(best->x + best->w, options.width.value_or(0)), maxY};
       const auto claim = gangBlock_(Box{best->x, best->y, best->w, best->h}, clip, gap);
       // A rectangle lying outside its own clip (possible only in a list handed
       // in from outside) would be chosen again and again: it is used up.

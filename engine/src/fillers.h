@@ -25,8 +25,8 @@ struct FillOptions {
 // Places filler copies into `free` (not changed) below `maxY`, keeping `gap`
 // around every copy; turning allowed unless `turn` is false. Spots come in
 // placement order.
-std::vector<FillerSpot> gangFillGaps_(const std::vector<FreeRect>& free, std::span<const FillerSize> fillers,
-                                      bool turn, double maxY, double gap, const FillOptions& options);
+std::vector<FillerSpot> gangFillGaps_(const std::vector<FreeRect>& free, std::span<const FillerSize> fillers, bool turn,
+                                      double maxY, double gap, const FillOptions& options);
 
 struct FillerOwner {
   std::string customer;

@@ -34,9 +34,9 @@ struct PixelBox {
 struct Image {
   uint32_t w = 0;
   uint32_t h = 0;
-  int depth = 8;                          // 8 or 16: bits per sample of px
-  std::vector<uint8_t> px;                // see the header comment for the layout
-  std::optional<double> dpi;              // one decimal, or none
+  int depth = 8;                            // 8 or 16: bits per sample of px
+  std::vector<uint8_t> px;                  // see the header comment for the layout
+  std::optional<double> dpi;                // one decimal, or none
   std::optional<std::vector<uint8_t>> icc;  // whole iCCP chunk data, or none
   bool srgb = false;
   bool color = true;
@@ -66,8 +66,8 @@ struct Image {
 // fit in memory on this build (size_t is 32 bits on wasm32).
 inline std::optional<size_t> gangPxBytes_(uint64_t w, uint64_t h, int depth) {
   const uint64_t per = depth == 16 ? 8 : 4;
-  const uint64_t limit = std::min<uint64_t>(std::numeric_limits<size_t>::max() / 2,
-                                            std::numeric_limits<uint64_t>::max() / 16);
+  const uint64_t limit =
+      std::min<uint64_t>(std::numeric_limits<size_t>::max() / 2, std::numeric_limits<uint64_t>::max() / 16);
   if (w != 0 && h > limit / per / w) return std::nullopt;
   return size_t(w * h * per);
 }

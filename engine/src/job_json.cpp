@@ -182,10 +182,9 @@ void addProblems(const std::string& text, std::vector<std::string>& problems) {
 }
 
 json sourceJson(const PreparedDesign& p) {
-  return {{"itemNumber", p.itemNumber}, {"name", p.name},         {"w", p.image.w},
-          {"h", p.image.h},             {"depth", p.image.depth}, {"dpi", p.dpi},
-          {"pw", p.pw},                 {"ph", p.ph},             {"profile", json(p.profile)},
-          {"customer", p.customer},     {"filler", p.filler},     {"shop", p.shop}};
+  return {{"itemNumber", p.itemNumber}, {"name", p.name},         {"w", p.image.w},     {"h", p.image.h},
+          {"depth", p.image.depth},     {"dpi", p.dpi},           {"pw", p.pw},         {"ph", p.ph},
+          {"profile", json(p.profile)}, {"customer", p.customer}, {"filler", p.filler}, {"shop", p.shop}};
 }
 
 }  // namespace
@@ -211,10 +210,8 @@ Result<BuildOptions> buildOptionsFromJson(const json& options, const JobBytes& f
   BuildOptions o = optionsOf(f);
   if (const json* list = f.list("fillers")) {
     auto fillers = fillerInputsFromJson(*list, fillerBytes);
-    if (fillers)
-      o.fillers = std::move(fillers).value();
-    else
-      addProblems(fillers.error(), problems);
+    if (fillers) o.fillers = std::move(fillers).value();
+    else addProblems(fillers.error(), problems);
   }
   if (!problems.empty()) return failWith(problems);
   return o;
@@ -225,22 +222,16 @@ Result<BuildJob> buildJobFromJson(const json& job, const JobBytes& designBytes, 
   std::vector<std::string> problems;
   BuildJob out;
   const json& designs = job.contains("designs") ? job["designs"] : json();
-  if (auto d = designInputsFromJson(designs, designBytes))
-    out.designs = std::move(d).value();
-  else
-    addProblems(d.error(), problems);
+  if (auto d = designInputsFromJson(designs, designBytes)) out.designs = std::move(d).value();
+  else addProblems(d.error(), problems);
   const json& options = job.contains("options") ? job["options"] : json();
-  if (auto o = buildOptionsFromJson(options, fillerBytes))
-    out.options = std::move(o).value();
-  else
-    addProblems(o.error(), problems);
+  if (auto o = buildOptionsFromJson(options, fillerBytes)) out.options = std::move(o).value();
+  else addProblems(o.error(), problems);
   if (job.contains("fillers") && !job["fillers"].is_null()) {
     if (options.is_object() && options.contains("fillers") && !options["fillers"].is_null())
       problems.push_back("fillers must be given once, beside the options or inside them");
-    else if (auto f = fillerInputsFromJson(job["fillers"], fillerBytes))
-      out.options.fillers = std::move(f).value();
-    else
-      addProblems(f.error(), problems);
+    else if (auto f = fillerInputsFromJson(job["fillers"], fillerBytes)) out.options.fillers = std::move(f).value();
+    else addProblems(f.error(), problems);
   }
   if (!problems.empty()) return failWith(problems);
   return out;

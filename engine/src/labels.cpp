@@ -29,19 +29,29 @@ void putUtf8(std::string& out, char32_t c) {
 // Letters and marks NFD leaves whole, spelled the way the font can print them.
 const char* plainSpelling(char32_t c) {
   switch (c) {
-    case U'Æ': return "AE";
-    case U'æ': return "ae";
-    case U'Ø': return "O";
-    case U'ø': return "o";
-    case U'Œ': return "OE";
-    case U'œ': return "oe";
-    case U'ß': return "ss";
+    case U'Æ':
+      return "AE";
+    case U'æ':
+      return "ae";
+    case U'Ø':
+      return "O";
+    case U'ø':
+      return "o";
+    case U'Œ':
+      return "OE";
+    case U'œ':
+      return "oe";
+    case U'ß':
+      return "ss";
     case U'\u2018':
     case U'\u2019':
-    case U'\u02BC': return "'";
+    case U'\u02BC':
+      return "'";
     case U'\u201C':
-    case U'\u201D': return "\"";
-    default: return nullptr;
+    case U'\u201D':
+      return "\"";
+    default:
+      return nullptr;
   }
 }
 
@@ -95,8 +105,6 @@ std::string gangFoldLabel_(std::string_view text) {
   return out;
 }
 
-std::u32string gangLabelChars_(std::string_view text) {
-  return gangCodePoints_(textUpper(gangFoldLabel_(text)));
-}
+std::u32string gangLabelChars_(std::string_view text) { return gangCodePoints_(textUpper(gangFoldLabel_(text))); }
 
 }  // namespace korvu

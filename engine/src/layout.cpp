@@ -24,8 +24,8 @@ int64_t maxBottom(std::span<const Placement> placed) {
 
 bool gangModeTurns_(std::string_view mode) { return mode == "tight" || mode == "bands"; }
 
-std::optional<GroupPack> gangPackGroup_(std::span<const Piece> pieces, std::span<const size_t> group,
-                                        int64_t width, int64_t gap, bool turn) {
+std::optional<GroupPack> gangPackGroup_(std::span<const Piece> pieces, std::span<const size_t> group, int64_t width,
+                                        int64_t gap, bool turn) {
   GroupPack out;
   if (group.empty()) return out;
   std::vector<PackSize> sizes;
@@ -37,8 +37,8 @@ std::optional<GroupPack> gangPackGroup_(std::span<const Piece> pieces, std::span
   for (size_t k = 0; k < group.size(); ++k) {
     const Piece& piece = pieces[group[k]];
     const PackPlace& at = packed->place[k];
-    out.placed.push_back({group[k], at.x, at.y, at.turned ? piece.h : piece.w, at.turned ? piece.w : piece.h,
-                          at.turned, piece.customer});
+    out.placed.push_back({group[k], at.x, at.y, at.turned ? piece.h : piece.w, at.turned ? piece.w : piece.h, at.turned,
+                          piece.customer});
   }
   out.height = packed->height;
   out.free.reserve(packed->free.size());
@@ -169,8 +169,8 @@ Layout gangLayoutBands_(std::span<const Piece> pieces, int64_t width, int64_t ga
   return out;
 }
 
-std::optional<Layout> gangLayoutOnce_(std::span<const Piece> pieces, int64_t width, int64_t gap,
-                                      std::string_view mode, bool countFree) {
+std::optional<Layout> gangLayoutOnce_(std::span<const Piece> pieces, int64_t width, int64_t gap, std::string_view mode,
+                                      bool countFree) {
   if (mode == "rows") return gangLayoutRows_(pieces, width, gap, true, countFree);
   if (mode == "bands") return gangLayoutBands_(pieces, width, gap, countFree);
   std::vector<size_t> all(pieces.size());

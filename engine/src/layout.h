@@ -26,8 +26,8 @@ bool gangModeTurns_(std::string_view mode);
 // One sheet without a length limit. Any mode but "rows", "bands" and
 // "upright" lays out as "tight". None when the strip packer cannot place a
 // piece ("tight", "upright").
-std::optional<Layout> gangLayoutOnce_(std::span<const Piece> pieces, int64_t width, int64_t gap,
-                                      std::string_view mode, bool countFree = true);
+std::optional<Layout> gangLayoutOnce_(std::span<const Piece> pieces, int64_t width, int64_t gap, std::string_view mode,
+                                      bool countFree = true);
 
 // Straight rows; with `sort` false the pieces keep their input order.
 Layout gangLayoutRows_(std::span<const Piece> pieces, int64_t width, int64_t gap, bool sort = true,
@@ -48,8 +48,8 @@ struct GroupPack {
 };
 
 // The strip packer over the pieces named by `group`, in that order.
-std::optional<GroupPack> gangPackGroup_(std::span<const Piece> pieces, std::span<const size_t> group,
-                                        int64_t width, int64_t gap, bool turn);
+std::optional<GroupPack> gangPackGroup_(std::span<const Piece> pieces, std::span<const size_t> group, int64_t width,
+                                        int64_t gap, bool turn);
 
 struct GroupFit {
   std::vector<Placement> placed;

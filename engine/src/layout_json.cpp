@@ -115,9 +115,7 @@ void to_json(json& j, const Placement& p) {
   j = {{"i", p.i}, {"x", p.x}, {"y", p.y}, {"w", p.w}, {"h", p.h}, {"turned", p.turned}, {"customer", p.customer}};
 }
 
-void to_json(json& j, const Band& b) {
-  j = {{"name", b.name}, {"y", b.y}, {"h", b.h}, {"customer", b.customer}};
-}
+void to_json(json& j, const Band& b) { j = {{"name", b.name}, {"y", b.y}, {"h", b.h}, {"customer", b.customer}}; }
 
 void to_json(json& j, const Box& b) { j = {{"x", num(b.x)}, {"y", num(b.y)}, {"w", num(b.w)}, {"h", num(b.h)}}; }
 
@@ -142,8 +140,8 @@ void to_json(json& j, const Region& r) {
 void to_json(json& j, const Layout& l) {
   json cuts = json::array();
   for (double c : l.cuts) cuts.push_back(num(c));
-  j = {{"placed", l.placed}, {"height", l.height}, {"cuts", std::move(cuts)}, {"bands", l.bands},
-       {"regions", l.regions}, {"free", l.free}, {"packFree", l.packFree}};
+  j = {{"placed", l.placed},   {"height", l.height}, {"cuts", std::move(cuts)}, {"bands", l.bands},
+       {"regions", l.regions}, {"free", l.free},     {"packFree", l.packFree}};
   for (const char* k : {"placed", "bands", "regions", "free", "packFree"})
     if (j[k].is_null()) j[k] = json::array();
 }
@@ -155,7 +153,10 @@ void to_json(json& j, const FillerSpot& s) {
 void to_json(json& j, const ArrangedSheet& s) {
   json cuts = json::array();
   for (double c : s.cuts) cuts.push_back(num(c));
-  j = {{"placed", s.placed}, {"fillers", s.fillers}, {"height", s.height}, {"cuts", std::move(cuts)},
+  j = {{"placed", s.placed},
+       {"fillers", s.fillers},
+       {"height", s.height},
+       {"cuts", std::move(cuts)},
        {"bands", s.bands}};
   for (const char* k : {"placed", "fillers", "bands"})
     if (j[k].is_null()) j[k] = json::array();
@@ -166,7 +167,7 @@ void to_json(json& j, const ProfileSummary& p) {
 }
 
 void to_json(json& j, const FilmStats& s) {
-  j = {{"cost", num(s.cost)},         {"saved", num(s.saved)},       {"util", num(s.util)},
+  j = {{"cost", num(s.cost)},           {"saved", num(s.saved)},       {"util", num(s.util)},
        {"utilMains", num(s.utilMains)}, {"packedIn", num(s.packedIn)}, {"paddedIn", num(s.paddedIn)}};
 }
 
@@ -185,8 +186,13 @@ FreeRect freeRectFromJson(const json& j) {
 
 Placement placementFromJson(const json& j) {
   const double i = number(j, "i");
-  return {i >= 0 && i < double(SIZE_MAX) ? size_t(i) : 0, pixels(j, "x"), pixels(j, "y"), pixels(j, "w"), pixels(j, "h"),
-          truth(j, "turned"), text(j, "customer")};
+  return {i >= 0 && i < double(SIZE_MAX) ? size_t(i) : 0,
+          pixels(j, "x"),
+          pixels(j, "y"),
+          pixels(j, "w"),
+          pixels(j, "h"),
+          truth(j, "turned"),
+          text(j, "customer")};
 }
 
 std::optional<ProfileSummary> profileFromJson(const json& j) {
@@ -212,8 +218,7 @@ json packJson(const json& args) {
     if (s.is_array() && s.size() >= 2 && s[0].is_number() && s[1].is_number())
       sizes.push_back({int64_t(std::floor(std::clamp(s[0].get<double>(), -1e12, 1e12) + 0.5)),
                        int64_t(std::floor(std::clamp(s[1].get<double>(), -1e12, 1e12) + 0.5))});
-    else
-      sizes.push_back({pixels(s, "w"), pixels(s, "h")});
+    else sizes.push_back({pixels(s, "w"), pixels(s, "h")});
   }
   for (const PackSize& s : sizes)
     if (s.w < 1 || s.h < 1) return nullptr;  // nothing can place an empty rectangle
@@ -298,8 +303,7 @@ json profileProblemsJson(const json& args) {
 }
 
 json dpiProblemJson(const json& args) {
-  return gangDpiProblem_(text(args, "name"), optNumber(args, "dpi"), number(args, "width"),
-                         number(args, "min", 150));
+  return gangDpiProblem_(text(args, "name"), optNumber(args, "dpi"), number(args, "width"), number(args, "min", 150));
 }
 
 json mixProblemJson(const json& args) {

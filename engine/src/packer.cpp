@@ -28,7 +28,7 @@ struct Run {
 // Buffers one packing reuses from run to run.
 struct Scratch {
   std::vector<Edges> next;
-  std::vector<std::pair<size_t, int>> fresh;  // parts cut this time: position in `next`, side of the placed one
+  std::vector<std::pair<size_t, int>> fresh;    // parts cut this time: position in `next`, side of the placed one
   std::array<std::vector<size_t>, 4> touching;  // rectangles along each side of the placed one
   std::vector<uint8_t> drop;
 };
@@ -106,8 +106,8 @@ void splitAndPrune(std::vector<Edges>& list, const Edges& used, Scratch& s) {
 // A run whose top reaches `bound` (the best finished run's top) can no
 // longer win, since only a strictly shorter run replaces an earlier one, and
 // is abandoned there.
-std::optional<Run> packRun(std::span<const PackSize> sizes, std::span<const size_t> order, int64_t width,
-                           int64_t gap, bool turn, int64_t bound, Scratch& scratch) {
+std::optional<Run> packRun(std::span<const PackSize> sizes, std::span<const size_t> order, int64_t width, int64_t gap,
+                           bool turn, int64_t bound, Scratch& scratch) {
   Run run;
   run.place.resize(sizes.size());
   run.free.reserve(64);

@@ -31,9 +31,9 @@ struct PackRect {
 };
 
 struct PackResult {
-  int64_t height = 0;             // greatest bottom edge of the placed rectangles
-  std::vector<PackPlace> place;   // one per input size, in input order
-  std::vector<PackRect> free;     // the winning run's free space, cut to `height`
+  int64_t height = 0;            // greatest bottom edge of the placed rectangles
+  std::vector<PackPlace> place;  // one per input size, in input order
+  std::vector<PackRect> free;    // the winning run's free space, cut to `height`
 };
 
 // Packs `sizes` (whole pixels, each at least 1 × 1) on a strip `width` wide

@@ -12,8 +12,7 @@ namespace korvu {
 // Calls body(begin, end) over contiguous pieces that together cover [0, n),
 // and returns when every piece is done. `threads` 0 means one per hardware
 // thread; 1 runs everything on the calling thread.
-void parallelFor(size_t n, const std::function<void(size_t begin, size_t end)>& body,
-                 unsigned threads = 0);
+void parallelFor(size_t n, const std::function<void(size_t begin, size_t end)>& body, unsigned threads = 0);
 
 // How many threads `threads` 0 stands for on this build (1 on WebAssembly).
 unsigned parallelThreads();

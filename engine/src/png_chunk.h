@@ -11,9 +11,9 @@
 namespace korvu {
 
 struct PngChunk {
-  std::array<uint8_t, 8> head{};        // data length (big-endian u32) and the 4 type bytes
-  std::span<const uint8_t> data;        // borrowed from the caller: keep it alive
-  std::array<uint8_t, 4> crc{};         // CRC-32 of type then data, big-endian
+  std::array<uint8_t, 8> head{};  // data length (big-endian u32) and the 4 type bytes
+  std::span<const uint8_t> data;  // borrowed from the caller: keep it alive
+  std::array<uint8_t, 4> crc{};   // CRC-32 of type then data, big-endian
 };
 
 // The largest data a chunk may carry (the PNG limit, 2^31 - 1 bytes).

@@ -16,12 +16,12 @@ namespace korvu {
 struct PngHeader {
   uint32_t w = 0;
   uint32_t h = 0;
-  std::optional<double> dpi;               // one decimal, from pHYs in pixels per metre; none otherwise
-  int depth = 0;                           // bits per sample as stored (1, 2, 4, 8 or 16)
-  int ct = 0;                              // colour type
-  bool color = true;                       // ct is neither 0 (grey) nor 4 (grey with alpha)
+  std::optional<double> dpi;                // one decimal, from pHYs in pixels per metre; none otherwise
+  int depth = 0;                            // bits per sample as stored (1, 2, 4, 8 or 16)
+  int ct = 0;                               // colour type
+  bool color = true;                        // ct is neither 0 (grey) nor 4 (grey with alpha)
   std::optional<std::vector<uint8_t>> icc;  // the iCCP chunk data; none for grey images
-  bool srgb = false;                       // an sRGB chunk is present
+  bool srgb = false;                        // an sRGB chunk is present
 };
 
 // Reads the chunks before the first IDAT (or IEND). Chunk CRCs are not checked.

@@ -22,9 +22,7 @@ namespace {
 
 constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
-uint32_t be32(const uint8_t* p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
 // One Adam7 pass, or the single pass of a plain image.
@@ -32,11 +30,15 @@ struct Pass {
   uint32_t col0, row0, colStep, rowStep;
 };
 constexpr Pass kPlain{0, 0, 1, 1};
-constexpr std::array<Pass, 7> kAdam7{{{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                      {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
+constexpr std::array<Pass, 7> kAdam7{
+    {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}}};
 
-uint64_t passCols(const Pass& p, uint32_t w) { return w > p.col0 ? (uint64_t(w) - p.col0 + p.colStep - 1) / p.colStep : 0; }
-uint64_t passRows(const Pass& p, uint32_t h) { return h > p.row0 ? (uint64_t(h) - p.row0 + p.rowStep - 1) / p.rowStep : 0; }
+uint64_t passCols(const Pass& p, uint32_t w) {
+  return w > p.col0 ? (uint64_t(w) - p.col0 + p.colStep - 1) / p.colStep : 0;
+}
+uint64_t passRows(const Pass& p, uint32_t h) {
+  return h > p.row0 ? (uint64_t(h) - p.row0 + p.rowStep - 1) / p.rowStep : 0;
+}
 
 // Everything the chunk walk found.
 struct Chunks {
@@ -89,10 +91,16 @@ void walk(std::span<const uint8_t> file, Chunks& c) {
 
 bool allowedDepth(int type, int depth) {
   switch (type) {
-    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-    case 2: case 4: case 6: return depth == 8 || depth == 16;
-    default: return false;
+    case 0:
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+      return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:
+    case 4:
+    case 6:
+      return depth == 8 || depth == 16;
+    default:
+      return false;
   }
 }
 
@@ -131,19 +139,25 @@ void unfilterRow(int f, uint8_t* cur, const uint8_t* src, const uint8_t* prev, s
 using Unfilter = void (*)(int, uint8_t*, const uint8_t*, const uint8_t*, size_t);
 Unfilter unfilterFor(size_t bpp) {
   switch (bpp) {
-    case 1: return unfilterRow<1>;
-    case 2: return unfilterRow<2>;
-    case 3: return unfilterRow<3>;
-    case 4: return unfilterRow<4>;
-    case 6: return unfilterRow<6>;
-    default: return unfilterRow<8>;
+    case 1:
+      return unfilterRow<1>;
+    case 2:
+      return unfilterRow<2>;
+    case 3:
+      return unfilterRow<3>;
+    case 4:
+      return unfilterRow<4>;
+    case 6:
+      return unfilterRow<6>;
+    default:
+      return unfilterRow<8>;
   }
 }
 
 // How rows become RGBA: the format and its lookup tables.
 struct Format {
   int type = 0;
-  int bits = 8;     // the file's bit depth
+  int bits = 8;  // the file's bit depth
   int channels = 1;
   bool key = false;  // a tRNS colour key applies
   uint16_t keyV[3] = {0, 0, 0};
@@ -418,7 +432,7 @@ Result<Image> decode(std::span<const uint8_t> file, uint8_t* writable) {
       }
     }
     if (!canFinish) return fail("image data is cut short");  // cannot happen: the data cannot hold the rows
-    img.px.resize(*pxBytes);  // an image with no rows or columns has none
+    img.px.resize(*pxBytes);                                 // an image with no rows or columns has none
   }
 
   img.dpi = c.dpi;

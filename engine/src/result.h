@@ -17,8 +17,8 @@ inline Failure fail(std::string text) { return Failure{std::move(text)}; }
 template <class T>
 class Result {
  public:
-  Result(T value) : v_(std::move(value)) {}              // NOLINT: implicit, so a function returns its value
-  Result(Failure failure) : v_(std::move(failure)) {}    // NOLINT: implicit, so a function returns fail(...)
+  Result(T value) : v_(std::move(value)) {}            // NOLINT: implicit, so a function returns its value
+  Result(Failure failure) : v_(std::move(failure)) {}  // NOLINT: implicit, so a function returns fail(...)
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }

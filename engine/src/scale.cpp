@@ -30,8 +30,8 @@ struct Kernel {
 };
 
 double gangCr_(double p0, double p1, double p2, double p3, double t) {
-  return 0.5 * (2 * p1 + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t +
-                (-p0 + 3 * p1 - 3 * p2 + p3) * t * t * t);
+  return 0.5 *
+         (2 * p1 + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t + (-p0 + 3 * p1 - 3 * p2 + p3) * t * t * t);
 }
 
 template <class T>
@@ -139,51 +139,57 @@ void filterImage(const Image& src, const PixelBox& box, Image& dst, const Kernel
   const T* sp = reinterpret_cast<const T*>(src.px.data());
   T* dp = reinterpret_cast<T*>(dst.px.data());
   const uint32_t dw = dst.w;
-  parallelFor(dst.h, [&](size_t y0, size_t y1) {
-    // A ring of source rows already filtered across, keyed by row index.
-    const uint32_t slots = std::max<uint32_t>(2, std::min<uint32_t>(ky.maxCount, 4));
-    std::vector<float> ring(size_t(slots) * dw * 4);
-    std::vector<int64_t> ringRow(slots, -1);
-    std::vector<float> pre(size_t(box.w) * 4), acc(size_t(dw) * 4);
-    auto across = [&](uint32_t r) -> const float* {
-      float* slot = &ring[size_t(r % slots) * dw * 4];
-      if (ringRow[r % slots] != r) {
-        premultiplyRow(sp + (size_t(box.y + r) * src.w + box.x) * 4, box.w, m, pre.data());
-        filterAcross(kx, pre.data(), slot);
-        ringRow[r % slots] = r;
-      }
-      return slot;
-    };
-    for (size_t y = y0; y < y1; ++y) {
-      const Taps& t = ky.taps[y];
-      const float* w = &ky.weights[t.off];
-      float* out = acc.data();
-      const size_t n = acc.size();
-      {
-        const float* row = across(t.first);
-        const float w0 = w[0];
-        for (size_t i = 0; i < n; ++i) out[i] = w0 * row[i];
-      }
-      for (uint32_t j = 1; j < t.count; ++j) {
-        const float* row = across(t.first + j);
-        const float wj = w[j];
-        for (size_t i = 0; i < n; ++i) out[i] += wj * row[i];
-      }
-      storeRow(acc.data(), dw, m, dp + y * size_t(dw) * 4);
-    }
-  }, threads);
+  parallelFor(
+      dst.h,
+      [&](size_t y0, size_t y1) {
+        // A ring of source rows already filtered across, keyed by row index.
+        const uint32_t slots = std::max<uint32_t>(2, std::min<uint32_t>(ky.maxCount, 4));
+        std::vector<float> ring(size_t(slots) * dw * 4);
+        std::vector<int64_t> ringRow(slots, -1);
+        std::vector<float> pre(size_t(box.w) * 4), acc(size_t(dw) * 4);
+        auto across = [&](uint32_t r) -> const float* {
+          float* slot = &ring[size_t(r % slots) * dw * 4];
+          if (ringRow[r % slots] != r) {
+            premultiplyRow(sp + (size_t(box.y + r) * src.w + box.x) * 4, box.w, m, pre.data());
+            filterAcross(kx, pre.data(), slot);
+            ringRow[r % slots] = r;
+          }
+          return slot;
+        };
+        for (size_t y = y0; y < y1; ++y) {
+          const Taps& t = ky.taps[y];
+          const float* w = &ky.weights[t.off];
+          float* out = acc.data();
+          const size_t n = acc.size();
+          {
+            const float* row = across(t.first);
+            const float w0 = w[0];
+            for (size_t i = 0; i < n; ++i) out[i] = w0 * row[i];
+          }
+          for (uint32_t j = 1; j < t.count; ++j) {
+            const float* row = across(t.first + j);
+            const float wj = w[j];
+            for (size_t i = 0; i < n; ++i) out[i] += wj * row[i];
+          }
+          storeRow(acc.data(), dw, m, dp + y * size_t(dw) * 4);
+        }
+      },
+      threads);
 }
 
 void repeatImage(const Image& src, const PixelBox& box, Image& dst, uint32_t K, unsigned threads) {
   const size_t sb = src.sampleBytes() * 4;  // bytes per pixel
-  parallelFor(dst.h, [&](size_t y0, size_t y1) {
-    for (size_t y = y0; y < y1; ++y) {
-      const uint8_t* s = src.px.data() + (size_t(box.y + y / K) * src.w + box.x) * sb;
-      uint8_t* d = dst.px.data() + y * dst.rowBytes();
-      for (uint32_t x = 0; x < box.w; ++x, s += sb)
-        for (uint32_t k = 0; k < K; ++k, d += sb) std::memcpy(d, s, sb);
-    }
-  }, threads);
+  parallelFor(
+      dst.h,
+      [&](size_t y0, size_t y1) {
+        for (size_t y = y0; y < y1; ++y) {
+          const uint8_t* s = src.px.data() + (size_t(box.y + y / K) * src.w + box.x) * sb;
+          uint8_t* d = dst.px.data() + y * dst.rowBytes();
+          for (uint32_t x = 0; x < box.w; ++x, s += sb)
+            for (uint32_t k = 0; k < K; ++k, d += sb) std::memcpy(d, s, sb);
+        }
+      },
+      threads);
 }
 
 bool inside(const Image& img, const PixelBox& box) {

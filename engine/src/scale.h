@@ -59,11 +59,9 @@ Extracted gangExtract_(const Image& img, const PixelBox& box);
 // color, icc and srgb, with dpi 300, holding the box's content. The input is
 // not changed. Fails when the box does not lie inside the image, or with
 // GANG_TOO_LARGE_ when the result cannot be held. `threads` as in parallelFor.
-Result<Image> gangResample_(const Image& img, const PixelBox& box, uint32_t dw, uint32_t dh,
-                            unsigned threads = 0);
+Result<Image> gangResample_(const Image& img, const PixelBox& box, uint32_t dw, uint32_t dh, unsigned threads = 0);
 // The same, but may take over the input's samples when nothing changes (whole
 // box, same size), so a 300 DPI design is never copied.
-Result<Image> gangResample_(Image&& img, const PixelBox& box, uint32_t dw, uint32_t dh,
-                            unsigned threads = 0);
+Result<Image> gangResample_(Image&& img, const PixelBox& box, uint32_t dw, uint32_t dh, unsigned threads = 0);
 
 }  // namespace korvu

@@ -25,8 +25,7 @@ void fill(ScanLine line, const std::vector<ArtSpan>& art, int64_t a, int64_t b, 
   const size_t bpp = line.depth == 16 ? 8 : 4;
   const uint8_t* pixel = line.depth == 16 ? colour.b16 : colour.b8;
   // The first span that ends after a; spans before it cannot cover [a, b).
-  auto it = std::upper_bound(art.begin(), art.end(), a,
-                             [](int64_t v, const ArtSpan& s) { return v < s.x1; });
+  auto it = std::upper_bound(art.begin(), art.end(), a, [](int64_t v, const ArtSpan& s) { return v < s.x1; });
   int64_t x = a;
   while (x < b) {
     int64_t stop = b;
@@ -47,8 +46,7 @@ void fill(ScanLine line, const std::vector<ArtSpan>& art, int64_t a, int64_t b, 
 }  // namespace
 
 bool gangOnArt_(const std::vector<ArtSpan>& art, int64_t x) {
-  auto it = std::upper_bound(art.begin(), art.end(), x,
-                             [](int64_t v, const ArtSpan& s) { return v < s.x1; });
+  auto it = std::upper_bound(art.begin(), art.end(), x, [](int64_t v, const ArtSpan& s) { return v < s.x1; });
   return it != art.end() && it->x0 <= x;
 }
 
@@ -56,8 +54,8 @@ void gangPaintCut_(ScanLine line, const std::vector<ArtSpan>& art) {
   for (int64_t x = 0; x < int64_t(line.width); x += 12) fill(line, art, x, x + 6, kCut);
 }
 
-void gangPaintLabel_(ScanLine line, const std::vector<ArtSpan>& art, const std::u32string& chars,
-                     uint32_t height, uint32_t row) {
+void gangPaintLabel_(ScanLine line, const std::vector<ArtSpan>& art, const std::u32string& chars, uint32_t height,
+                     uint32_t row) {
   const int64_t s = std::max<int64_t>(1, int64_t(std::floor(height / 7.0 + 0.5)));
   const int64_t glyphRow = row / s;
   if (glyphRow > 6) return;

@@ -36,7 +36,7 @@ void gangPaintCut_(ScanLine line, const std::vector<ArtSpan>& art);
 // Row `row` of a label `height` pixels tall whose characters (folded and
 // upper-cased, see gangLabelChars_) are `chars`, in the label colour
 // (20, 20, 20, 230; 16-bit 0x1414 and alpha 0xE600).
-void gangPaintLabel_(ScanLine line, const std::vector<ArtSpan>& art, const std::u32string& chars,
-                     uint32_t height, uint32_t row);
+void gangPaintLabel_(ScanLine line, const std::vector<ArtSpan>& art, const std::u32string& chars, uint32_t height,
+                     uint32_t row);
 
 }  // namespace korvu

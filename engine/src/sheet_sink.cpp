@@ -20,8 +20,7 @@ constexpr uint8_t kIdat[4] = {'I', 'D', 'A', 'T'};
 
 class SerialCompressor final : public LineCompressor {
  public:
-  SerialCompressor(PieceSink sink, int level)
-      : sink_(std::move(sink)), deflater_(codec::makeDeflater(level)) {}
+  SerialCompressor(PieceSink sink, int level) : sink_(std::move(sink)), deflater_(codec::makeDeflater(level)) {}
 
   size_t batchBytes() const override { return kSerialBatch; }
 

@@ -46,8 +46,7 @@ struct LabelRun {
 };
 
 // The art spans of the pieces on the current line, sorted and merged.
-void artOf(const std::vector<PlacedPiece>& pieces, const std::vector<size_t>& active,
-           std::vector<ArtSpan>& art) {
+void artOf(const std::vector<PlacedPiece>& pieces, const std::vector<size_t>& active, std::vector<ArtSpan>& art) {
   art.clear();
   for (size_t i : active) art.push_back({pieces[i].left, pieces[i].left + int64_t(pieces[i].w)});
   std::sort(art.begin(), art.end(), [](const ArtSpan& a, const ArtSpan& b) { return a.x0 < b.x0; });
@@ -151,8 +150,7 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
   if (settings.padTo > 0 && H < int64_t(settings.padTo)) H = settings.padTo;
   H = std::max<int64_t>(H, 1);  // a PNG holds at least one row
   const uint64_t lineBytes = 1 + uint64_t(W) * bpp;
-  if (W < 1 || W > GANG_CHUNK_MAX_ || uint64_t(H) > GANG_CHUNK_MAX_ || lineBytes > kMaxLine)
-    return fail(kTooLarge);
+  if (W < 1 || W > GANG_CHUNK_MAX_ || uint64_t(H) > GANG_CHUNK_MAX_ || lineBytes > kMaxLine) return fail(kTooLarge);
   if (settings.icc && settings.icc->size() > GANG_CHUNK_MAX_) return fail(kTooLarge);
 
   // Cut rows: each cut marks its rounded row and the one below (2 px lines).
@@ -188,8 +186,7 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
   gangPutU32_(phys + 4, ppm);
   phys[8] = 1;
   static const uint8_t kPerceptual[1] = {0};
-  if (!sink.write(kSignature) || !putChunk(sink, gangChunk_("IHDR", ihdr)) ||
-      !putChunk(sink, gangChunk_("pHYs", phys)))
+  if (!sink.write(kSignature) || !putChunk(sink, gangChunk_("IHDR", ihdr)) || !putChunk(sink, gangChunk_("pHYs", phys)))
     return failed();
   if (!(settings.icc ? putChunk(sink, gangChunk_("iCCP", *settings.icc))
                      : putChunk(sink, gangChunk_("sRGB", kPerceptual))))
@@ -241,7 +238,8 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
     while (cutAt != cutRows.end() && *cutAt < y) ++cutAt;
     if (cutAt != cutRows.end() && *cutAt == y) gangPaintCut_(line, art);
     for (const LabelRun& l : labels)
-      if (y >= l.top && y < l.top + int64_t(l.height)) gangPaintLabel_(line, art, l.chars, l.height, uint32_t(y - l.top));
+      if (y >= l.top && y < l.top + int64_t(l.height))
+        gangPaintLabel_(line, art, l.chars, l.height, uint32_t(y - l.top));
   }
   if (!batch.empty() && !compressor->add(batch)) return failed();
   if (!compressor->finish()) return failed();

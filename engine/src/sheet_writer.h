@@ -30,14 +30,14 @@ struct SheetSource {
 };
 
 struct WriterSettings {
-  uint32_t sheetW = 0;                       // the film width: the image's width
-  uint32_t edge = 0;                         // margin on every side of the content
-  uint32_t gap = 0;                          // only decides whether cut lines are drawn
+  uint32_t sheetW = 0;  // the film width: the image's width
+  uint32_t edge = 0;    // margin on every side of the content
+  uint32_t gap = 0;     // only decides whether cut lines are drawn
   double dpi = 300;
-  int depth = 8;                             // 8 or 16
-  std::optional<std::vector<uint8_t>> icc;   // iCCP data to embed; none tags the sheet sRGB
-  uint32_t padTo = 0;                        // least image height, 0 for none
-  std::vector<double> cuts;                  // y of cut lines on the sheet, margin included
+  int depth = 8;                            // 8 or 16
+  std::optional<std::vector<uint8_t>> icc;  // iCCP data to embed; none tags the sheet sRGB
+  uint32_t padTo = 0;                       // least image height, 0 for none
+  std::vector<double> cuts;                 // y of cut lines on the sheet, margin included
   std::vector<SheetLabel> labels;
 };
 

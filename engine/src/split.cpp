@@ -99,9 +99,8 @@ std::vector<FillerSpot> gangPlaceFillers_(const Layout& sheet, int64_t width, in
                        FillOptions{rules.max, double(width)});
 }
 
-std::vector<ArrangedSheet> gangArrangeBands_(std::span<const Piece> pieces, int64_t width, int64_t gap,
-                                             int64_t limit, std::span<const FillerSize> fillers,
-                                             const FillerRules& rules) {
+std::vector<ArrangedSheet> gangArrangeBands_(std::span<const Piece> pieces, int64_t width, int64_t gap, int64_t limit,
+                                             std::span<const FillerSize> fillers, const FillerRules& rules) {
   std::vector<ArrangedSheet> sheets;
   Layout sheet;
   for (const std::string& customer : gangCustomerNames_(pieces)) {
@@ -120,8 +119,7 @@ std::vector<ArrangedSheet> gangArrangeBands_(std::span<const Piece> pieces, int6
         fit = gangFitGroup_(pieces, trial, width, gap, limit);
       }
       if (fit.used.empty()) break;
-      if (limit > 0 && !sheet.placed.empty() &&
-          double(sheet.height + gap + fit.height) > double(limit) + kSlack) {
+      if (limit > 0 && !sheet.placed.empty() && double(sheet.height + gap + fit.height) > double(limit) + kSlack) {
         sheets.push_back(finish(std::move(sheet), width, gap, fillers, rules));
         sheet = Layout{};
       }
@@ -145,8 +143,7 @@ std::vector<ArrangedSheet> gangArrangeBands_(std::span<const Piece> pieces, int6
 
 std::optional<std::vector<ArrangedSheet>> gangArrange_(std::span<const Piece> pieces, int64_t width, int64_t gap,
                                                        std::string_view mode, int64_t limit,
-                                                       std::span<const FillerSize> fillers,
-                                                       const FillerRules& rules) {
+                                                       std::span<const FillerSize> fillers, const FillerRules& rules) {
   if (mode == "bands") return gangArrangeBands_(pieces, width, gap, limit, fillers, rules);
   std::vector<ArrangedSheet> sheets;
   std::vector<size_t> left(pieces.size());

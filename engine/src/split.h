@@ -14,8 +14,8 @@
 namespace korvu {
 
 struct FillerRules {
-  bool turn = true;            // filler copies may turn a quarter
-  std::optional<double> max;   // most filler copies per sheet; none for no limit
+  bool turn = true;           // filler copies may turn a quarter
+  std::optional<double> max;  // most filler copies per sheet; none for no limit
 };
 
 // The arranged sheets in order, or none when the strip packer cannot place a
@@ -28,9 +28,8 @@ std::optional<std::vector<ArrangedSheet>> gangArrange_(std::span<const Piece> pi
 
 // The "bands" mode of gangArrange_: customer after customer, a customer too
 // long for one sheet split into bands over consecutive sheets.
-std::vector<ArrangedSheet> gangArrangeBands_(std::span<const Piece> pieces, int64_t width, int64_t gap,
-                                             int64_t limit, std::span<const FillerSize> fillers,
-                                             const FillerRules& rules = {});
+std::vector<ArrangedSheet> gangArrangeBands_(std::span<const Piece> pieces, int64_t width, int64_t gap, int64_t limit,
+                                             std::span<const FillerSize> fillers, const FillerRules& rules = {});
 
 // The filler spots of one laid-out sheet; nothing when there are no fillers
 // or the sheet is empty. Fillers never reach below the sheet's content.

@@ -21,7 +21,7 @@ struct Art {
   uint32_t w = 4, h = 4;
   int bits = 8;
   std::optional<uint32_t> ppm = 11811;  // 300 DPI
-  std::optional<uint16_t> alpha;  // none: opaque
+  std::optional<uint16_t> alpha;        // none: opaque
   std::optional<std::vector<uint8_t>> iccp;
   uint32_t seed = 1;
 };
@@ -137,33 +137,61 @@ TEST(BuildChecks, ProblemsAndWarningsWordForWord) {
   const auto cmyk = png({.iccp = iccChunk("CMYK", "Coated FOGRA39")});
   const std::vector<uint8_t> junk = {'n', 'o', 'p', 'e'};
   const Case cases[] = {
-      {"unreadable designs, all reported", [&] { return std::vector{design("a / 1.png", junk), design("b / 2.png", {})}; },
-       nullptr, "a / 1.png: not a PNG file\nb / 2.png: not a PNG file", {}},
-      {"no DPI", [&] { return std::vector{design("a / 1.png", noDpi)}; }, nullptr,
-       "a / 1.png has no DPI saved in it. Set its print width. Korvu does not guess or add detail.", {}},
-      {"zero pixels per metre is no DPI", [&] { return std::vector{design("a / 1.png", png({.ppm = 0}))}; }, nullptr,
-       "a / 1.png has no DPI saved in it. Set its print width. Korvu does not guess or add detail.", {}},
+      {"unreadable designs, all reported",
+       [&] { return std::vector{design("a / 1.png", junk), design("b / 2.png", {})}; },
+       nullptr,
+       "a / 1.png: not a PNG file\nb / 2.png: not a PNG file",
+       {}},
+      {"no DPI",
+       [&] { return std::vector{design("a / 1.png", noDpi)}; },
+       nullptr,
+       "a / 1.png has no DPI saved in it. Set its print width. Korvu does not guess or add detail.",
+       {}},
+      {"zero pixels per metre is no DPI",
+       [&] { return std::vector{design("a / 1.png", png({.ppm = 0}))}; },
+       nullptr,
+       "a / 1.png has no DPI saved in it. Set its print width. Korvu does not guess or add detail.",
+       {}},
       {"app DPI stands in", [&] { return std::vector{design("a / 1.png", noDpi, 1, 150)}; }, nullptr, "", {}},
-      {"transparent", [&] { return std::vector{design("a / 1.png", clear)}; }, nullptr,
-       "a / 1.png is completely transparent", {}},
-      {"transparent but not trimmed", [&] { return std::vector{design("a / 1.png", clear)}; },
-       [](BuildOptions& o) { o.trim = false; }, "", {}},
+      {"transparent",
+       [&] { return std::vector{design("a / 1.png", clear)}; },
+       nullptr,
+       "a / 1.png is completely transparent",
+       {}},
+      {"transparent but not trimmed",
+       [&] { return std::vector{design("a / 1.png", clear)}; },
+       [](BuildOptions& o) { o.trim = false; },
+       "",
+       {}},
       {"nothing", [&] { return std::vector<DesignInput>{}; }, nullptr, "Nothing to put on the sheet.", {}},
-      {"profiles differ", [&] { return std::vector{design("a / 1.png", ok), design("b / 2.png", adobe)}; }, nullptr,
+      {"profiles differ",
+       [&] { return std::vector{design("a / 1.png", ok), design("b / 2.png", adobe)}; },
+       nullptr,
        "The colour profiles don't match, so some colours would print wrong: a / 1.png is sRGB or no profile; "
        "b / 2.png is Adobe RGB (1998). Save them all as sRGB (or all with the same profile).",
        {}},
-      {"CMYK", [&] { return std::vector{design("a / 1.png", cmyk)}; }, nullptr,
+      {"CMYK",
+       [&] { return std::vector{design("a / 1.png", cmyk)}; },
+       nullptr,
        "a / 1.png is tagged with a CMYK colour profile (Coated FOGRA39). Re-save it as RGB with the sRGB profile, "
        "then add it again.",
        {}},
-      {"just under", [&] { return std::vector{design("a / 1.png", ok, 1, 140)}; }, nullptr, "",
+      {"just under",
+       [&] { return std::vector{design("a / 1.png", ok, 1, 140)}; },
+       nullptr,
+       "",
        {"a / 1.png is 140 DPI at this size, just under 150. It may print a little soft. Korvu does not add detail."}},
-      {"blurry", [&] { return std::vector{design("a / 1.png", ok, 1, 120)}; }, nullptr, "",
+      {"blurry",
+       [&] { return std::vector{design("a / 1.png", ok, 1, 120)}; },
+       nullptr,
+       "",
        {"a / 1.png is 120 DPI at this size, under 150. It may print blurry. Korvu does not add detail."}},
       {"149.5 is fine", [&] { return std::vector{design("a / 1.png", ok, 1, 149.5)}; }, nullptr, "", {}},
       {"too wide upright",
-       [&] { return std::vector{design("a / 1.png", png({.w = 460, .h = 10})), design("b / 2.png", png({.w = 500, .h = 3}))}; },
+       [&] {
+         return std::vector{design("a / 1.png", png({.w = 460, .h = 10})),
+                            design("b / 2.png", png({.w = 500, .h = 3}))};
+       },
        [](BuildOptions& o) { o.layout = "rows"; },
        "a / 1.png is 1.53 in wide \u2014 more than the 1.50 in a sheet can take\n"
        "b / 2.png is 1.67 in wide \u2014 more than the 1.50 in a sheet can take",
@@ -171,13 +199,25 @@ TEST(BuildChecks, ProblemsAndWarningsWordForWord) {
       {"too wide upright when turning is off",
        [&] { return std::vector{design("a / 1.png", png({.w = 460, .h = 10}))}; },
        [](BuildOptions& o) { o.turn = false; },
-       "a / 1.png is 1.53 in wide \u2014 more than the 1.50 in a sheet can take", {}},
-      {"too wide turns in bands", [&] { return std::vector{design("a / 1.png", png({.w = 460, .h = 10}))}; },
-       [](BuildOptions& o) { o.layout = "bands"; }, "", {}},
-      {"too wide turns in tight", [&] { return std::vector{design("a / 1.png", png({.w = 460, .h = 10}))}; }, nullptr, "", {}},
-      {"too wide and too tall", [&] { return std::vector{design("a / 1.png", png({.w = 460, .h = 460}))}; }, nullptr,
-       "a / 1.png is 1.53 in wide \u2014 more than the 1.50 in a sheet can take", {}},
-      {"too long, once per copy", [&] { return std::vector{design("a / 1.png", png({.w = 300, .h = 300}), 2)}; },
+       "a / 1.png is 1.53 in wide \u2014 more than the 1.50 in a sheet can take",
+       {}},
+      {"too wide turns in bands",
+       [&] { return std::vector{design("a / 1.png", png({.w = 460, .h = 10}))}; },
+       [](BuildOptions& o) { o.layout = "bands"; },
+       "",
+       {}},
+      {"too wide turns in tight",
+       [&] { return std::vector{design("a / 1.png", png({.w = 460, .h = 10}))}; },
+       nullptr,
+       "",
+       {}},
+      {"too wide and too tall",
+       [&] { return std::vector{design("a / 1.png", png({.w = 460, .h = 460}))}; },
+       nullptr,
+       "a / 1.png is 1.53 in wide \u2014 more than the 1.50 in a sheet can take",
+       {}},
+      {"too long, once per copy",
+       [&] { return std::vector{design("a / 1.png", png({.w = 300, .h = 300}), 2)}; },
        [](BuildOptions& o) { o.maxLengthIn = 1.25; },
        "a / 1.png is 1.00 \u00d7 1.00 in \u2014 it does not fit on a 1.25 in long sheet\n"
        "a / 1.png is 1.00 \u00d7 1.00 in \u2014 it does not fit on a 1.25 in long sheet",
@@ -202,17 +242,21 @@ TEST(BuildChecks, ProblemsAndWarningsWordForWord) {
          o.fillGaps = true;
          o.fillers = std::vector{filler("S / f.png", noDpi)};
        },
-       "a / 1.png has no DPI saved in it. Set its print width. Korvu does not guess or add detail.", {}},
+       "a / 1.png has no DPI saved in it. Set its print width. Korvu does not guess or add detail.",
+       {}},
       {"a filler without DPI is a problem, not a warning",
        [&] { return std::vector{design("a / 1.png", ok)}; },
        [&](BuildOptions& o) {
          o.fillGaps = true;
          o.fillers = std::vector{filler("S / f.png", noDpi)};
        },
-       "f.png has no DPI saved in it. Set its print width. Korvu does not guess or add detail.", {}},
+       "f.png has no DPI saved in it. Set its print width. Korvu does not guess or add detail.",
+       {}},
       {"fillers read only with fillGaps",
        [&] { return std::vector{design("a / 1.png", ok)}; },
-       [&](BuildOptions& o) { o.fillers = std::vector{filler("S / none.png", std::nullopt)}; }, "", {}},
+       [&](BuildOptions& o) { o.fillers = std::vector{filler("S / none.png", std::nullopt)}; },
+       "",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

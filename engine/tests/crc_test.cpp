@@ -8,16 +8,17 @@
 
 namespace {
 
-std::span<const uint8_t> bytes(std::string_view s) {
-  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+std::span<const uint8_t> bytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
 TEST(Crc, KnownValues) {
-  struct Case { std::string_view text; uint32_t crc; };
+  struct Case {
+    std::string_view text;
+    uint32_t crc;
+  };
   const Case cases[] = {
       {"", 0x00000000u},
-      {"123456789", 0xcbf43926u},        // the standard check value
-      {"IEND", 0xae426082u},             // the CRC every PNG ends with
+      {"123456789", 0xcbf43926u},  // the standard check value
+      {"IEND", 0xae426082u},       // the CRC every PNG ends with
   };
   for (const auto& c : cases) EXPECT_EQ(korvu::gangCrc_({bytes(c.text)}), c.crc) << c.text;
 }

@@ -155,12 +155,11 @@ TEST(Thumb, SizeRule) {
     uint32_t w, h, tw, th;
   };
   const std::vector<Case> cases = {
-      {100, 50, 100, 50},    // never enlarged
-      {400, 400, 400, 400},  // at the limit
-      {800, 400, 400, 200},  {401, 401, 400, 400}, {1000, 333, 400, 133},
-      {800, 5, 400, 3},      // 2.5 rounds half up
-      {10000, 1, 400, 1},    // never below 1
-      {1, 10000, 1, 400},    {8000, 6000, 400, 300},
+      {100, 50, 100, 50},                                                                     // never enlarged
+      {400, 400, 400, 400},                                                                   // at the limit
+      {800, 400, 400, 200}, {401, 401, 400, 400},   {1000, 333, 400, 133}, {800, 5, 400, 3},  // 2.5 rounds half up
+      {10000, 1, 400, 1},                                                                     // never below 1
+      {1, 10000, 1, 400},   {8000, 6000, 400, 300},
   };
   for (const auto& c : cases) {
     const ThumbSize s = thumbSize(c.w, c.h);
@@ -255,17 +254,17 @@ TEST(DesignFacts, FromBytesTable) {
   };
   const std::vector<Case> cases = {
       {"art", tp::writePng(art), true, std::nullopt, PixelBox{5, 6, 10, 8}, true, true, true, false},
-      {"art without thumbnail", tp::writePng(art), false, std::nullopt, PixelBox{5, 6, 10, 8}, true, true, false, false},
+      {"art without thumbnail", tp::writePng(art), false, std::nullopt, PixelBox{5, 6, 10, 8}, true, true, false,
+       false},
       {"16-bit, no DPI", tp::writePng(deep), true, std::nullopt, PixelBox{0, 0, 40, 30}, true, true, true, false},
-      {"fully transparent", tp::writePng(clear), true, TRANSPARENT_DESIGN, std::optional<PixelBox>{}, true, false,
-       true, false},
+      {"fully transparent", tp::writePng(clear), true, TRANSPARENT_DESIGN, std::optional<PixelBox>{}, true, false, true,
+       false},
       {"fully transparent, no thumbnail", tp::writePng(clear), false, TRANSPARENT_DESIGN, std::nullopt, true, false,
        false, false},
       {"grey with iCCP", tp::writePng(greyIcc), true, std::nullopt, PixelBox{0, 0, 2, 1}, true, true, true, false},
       {"decode failure", broken, true, "b.png: image data is not a valid zlib stream", std::nullopt, false, false,
        false, true},
-      {"over the decode limit", large, true, std::nullopt, PixelBox{2000, 1500, 1000, 1000}, false, false, true,
-       false},
+      {"over the decode limit", large, true, std::nullopt, PixelBox{2000, 1500, 1000, 1000}, false, false, true, false},
       {"over the limit, no thumbnail", large, false, std::nullopt, std::nullopt, false, false, false, false},
   };
   for (const auto& c : cases) {
@@ -324,9 +323,9 @@ TEST(DesignFactsJson, FieldOrderAndPresence) {
   all.tscale = 1;
   all.error = TRANSPARENT_DESIGN;
   const auto j = designFactsJson(all);
-  EXPECT_EQ(keysOf(j), (std::vector<std::string>{"v", "size", "modified", "dpiSet", "filler", "shopFiller", "w", "h",
-                                                 "dpi", "depth", "profile", "trim", "halo", "softPct", "exact",
-                                                 "tscale", "error"}));
+  EXPECT_EQ(keysOf(j),
+            (std::vector<std::string>{"v", "size", "modified", "dpiSet", "filler", "shopFiller", "w", "h", "dpi",
+                                      "depth", "profile", "trim", "halo", "softPct", "exact", "tscale", "error"}));
   EXPECT_EQ(j["v"], INFO_V);
   EXPECT_EQ(j["modified"], 1700000000123u);
   EXPECT_TRUE(j["dpi"].is_null());

@@ -190,15 +190,14 @@ TEST(HostileInput, ReadingRefusesWhatIsNotARegularFileInWords) {
       {(dir / "none").string(), MAX_FILE_BYTES, "Can't read " + (dir / "none").string() + ": "},
   };
   for (const Case& c : cases) {
-    const auto got = testcap::capsWork()
-                         ? testcap::runCapped([&] { return readFileBytes(c.path, c.max).error(); }, kCap, 20)
-                         : [&] {
-                           testcap::Outcome o;
-                           o.exited = true;
-                           o.status = 0;
-                           o.out = readFileBytes(c.path, c.max).error();
-                           return o;
-                         }();
+    const auto got =
+        testcap::capsWork() ? testcap::runCapped([&] { return readFileBytes(c.path, c.max).error(); }, kCap, 20) : [&] {
+          testcap::Outcome o;
+          o.exited = true;
+          o.status = 0;
+          o.out = readFileBytes(c.path, c.max).error();
+          return o;
+        }();
     EXPECT_TRUE(got.finished()) << c.path;
     EXPECT_EQ(got.out.substr(0, c.want.size()), c.want) << c.path;
   }

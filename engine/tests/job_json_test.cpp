@@ -53,7 +53,8 @@ TEST(JobJson, WrongTypesAreNamedInWords) {
       {one, {{"layout", 2}}, "layout must be text"},
       {one, {{"fillers", {{"id", "x"}}}}, "fillers must be a list"},
       {one, {{"fillers", {7}}}, "filler 1 must be an object"},
-      {one, {{"fillers", {{{"id", 1}, {"dpi", "300"}, {"shop", "yes"}}}}},
+      {one,
+       {{"fillers", {{{"id", 1}, {"dpi", "300"}, {"shop", "yes"}}}}},
        "id of filler 1 must be text\ndpi of filler 1 must be a number\nshop of filler 1 must be true or false"},
       {one, "wide", "options must be an object"},
       {{{"itemNumber", "A"}}, json(), "designs must be a list"},
@@ -61,7 +62,8 @@ TEST(JobJson, WrongTypesAreNamedInWords) {
       {{{{"qty", -1}}}, json(), "qty of design 1 must be a whole number, 0 or more"},
       {{{{"qty", 2.5}}}, json(), "qty of design 1 must be a whole number, 0 or more"},
       {{{{"qty", "3"}}}, json(), "qty of design 1 must be a whole number, 0 or more"},
-      {{{{"itemNumber", "A"}}, {{"itemNumber", 5}, {"dpi", true}}}, {{"gapIn", false}},
+      {{{{"itemNumber", "A"}}, {{"itemNumber", 5}, {"dpi", true}}},
+       {{"gapIn", false}},
        "itemNumber of design 2 must be text\ndpi of design 2 must be a number\ngapIn must be a number"},
       {{"x"}, json(), "design 1 must be an object"},
   };
@@ -94,13 +96,13 @@ TEST(JobJson, DefaultsNullsAndTheLenientFlags) {
 
 TEST(JobJson, AJobTakesItsFillersOnce) {
   const json designs = json::array({json::object()});
-  auto job = buildJobFromJson({{"designs", designs}, {"fillers", {{{"id", "S / f.png"}, {"bytes", 1}}}}}, kMarker,
-                              kMarker);
+  auto job =
+      buildJobFromJson({{"designs", designs}, {"fillers", {{{"id", "S / f.png"}, {"bytes", 1}}}}}, kMarker, kMarker);
   ASSERT_TRUE(job) << job.error();
   ASSERT_TRUE(job->options.fillers);
   EXPECT_EQ(job->options.fillers->at(0).id, "S / f.png");
-  job = buildJobFromJson(
-      {{"designs", designs}, {"fillers", json::array()}, {"options", {{"fillers", json::array()}}}}, kMarker, kMarker);
+  job = buildJobFromJson({{"designs", designs}, {"fillers", json::array()}, {"options", {{"fillers", json::array()}}}},
+                         kMarker, kMarker);
   EXPECT_EQ(job.error(), "fillers must be given once, beside the options or inside them");
   EXPECT_EQ(buildJobFromJson(json::array(), kMarker, kMarker).error(), "The job must be a JSON object");
 }
@@ -136,12 +138,19 @@ TEST(BuildRefuses, HostileMeasuresAndQuantitiesInWordsUnderAMemoryCap) {
     std::string failure;
   } cases[] = {
       {"negative edge", {{"edgeIn", -1}}, 1, "edgeIn must be 0 or more"},
-      {"negative gap and width", {{"gapIn", -0.1}, {"widthIn", -22}}, 1,
+      {"negative gap and width",
+       {{"gapIn", -0.1}, {"widthIn", -22}},
+       1,
        "widthIn must be 0 or more\ngapIn must be 0 or more"},
       {"negative length", {{"maxLengthIn", -5}}, 1, "maxLengthIn must be 0 or more"},
-      {"padded length past the writer's rows", {{"maxLengthIn", 1e7}, {"padToLength", true}}, 1,
+      {"padded length past the writer's rows",
+       {{"maxLengthIn", 1e7}, {"padToLength", true}},
+       1,
        "maxLengthIn must be at most 7158278 in \u2014 a longer sheet cannot be written"},
-      {"absurd margin", {{"edgeIn", 1e300}}, 1, "edgeIn must be at most 7158278 in \u2014 a longer sheet cannot be written"},
+      {"absurd margin",
+       {{"edgeIn", 1e300}},
+       1,
+       "edgeIn must be at most 7158278 in \u2014 a longer sheet cannot be written"},
       {"unknown layout", {{"layout", "diagonal"}}, 1, "layout must be \"tight\", \"rows\", \"bands\" or \"upright\""},
       {"a billion copies", json::object(), 1000000000,
        "This job has 1000000001 transfers \u2014 one build can lay out at most 20000. Split it over several orders."},

@@ -85,7 +85,9 @@ TEST_P(CaseTable, EveryCaseMatches) {
       ASSERT_TRUE(got.is_array()) << got.dump();
       EXPECT_EQ(got.size(), c["expectCount"].get<size_t>());
     }
-    if (c.contains("expect")) { EXPECT_EQ(mismatch(c["expect"], got, op), "") << name; }
+    if (c.contains("expect")) {
+      EXPECT_EQ(mismatch(c["expect"], got, op), "") << name;
+    }
   }
 }
 

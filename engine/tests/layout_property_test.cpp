@@ -70,8 +70,12 @@ TEST(PackerProperty, PlacementsStayApartInsideTheStrip) {
     int64_t bottom = 0;
     for (size_t k = 0; k < sizes.size(); ++k) {
       const PackPlace& p = r->place[k];
-      if (!turn) { EXPECT_FALSE(p.turned); }
-      if (sizes[k].w == sizes[k].h) { EXPECT_FALSE(p.turned); }
+      if (!turn) {
+        EXPECT_FALSE(p.turned);
+      }
+      if (sizes[k].w == sizes[k].h) {
+        EXPECT_FALSE(p.turned);
+      }
       const double w = double(p.turned ? sizes[k].h : sizes[k].w), h = double(p.turned ? sizes[k].w : sizes[k].h);
       EXPECT_GE(p.x, 0);
       EXPECT_GE(p.y, 0);
@@ -92,7 +96,9 @@ TEST(PackerProperty, PlacementsStayApartInsideTheStrip) {
 void checkArrangement(const Workload& w, std::string_view mode, const std::vector<ArrangedSheet>& sheets,
                       std::optional<double> fillerMax) {
   const double gap = double(w.gap);
-  if (w.limit == 0) { EXPECT_EQ(sheets.size(), 1u); }
+  if (w.limit == 0) {
+    EXPECT_EQ(sheets.size(), 1u);
+  }
   std::vector<int> seen(w.pieces.size(), 0);
   for (const ArrangedSheet& s : sheets) {
     std::vector<Rect> all;
@@ -103,29 +109,40 @@ void checkArrangement(const Workload& w, std::string_view mode, const std::vecto
       const Piece& piece = w.pieces[p.i];
       EXPECT_EQ(p.w, p.turned ? piece.h : piece.w);
       EXPECT_EQ(p.h, p.turned ? piece.w : piece.h);
-      if (!gangModeTurns_(mode)) { EXPECT_FALSE(p.turned); }
+      if (!gangModeTurns_(mode)) {
+        EXPECT_FALSE(p.turned);
+      }
       EXPECT_GE(p.x, 0);
       EXPECT_GE(p.y, 0);
-      if (mode != "rows" || piece.w <= w.width) { EXPECT_LE(p.x + p.w, w.width); }
+      if (mode != "rows" || piece.w <= w.width) {
+        EXPECT_LE(p.x + p.w, w.width);
+      }
       all.push_back({double(p.x), double(p.y), double(p.w), double(p.h)});
       bottom = std::max(bottom, p.y + p.h);
     }
     EXPECT_EQ(s.height, bottom);
-    if (w.limit > 0) { EXPECT_LE(s.height, w.limit); }
-    if (fillerMax) { EXPECT_LE(double(s.fillers.size()), *fillerMax); }
+    if (w.limit > 0) {
+      EXPECT_LE(s.height, w.limit);
+    }
+    if (fillerMax) {
+      EXPECT_LE(double(s.fillers.size()), *fillerMax);
+    }
     for (const FillerSpot& f : s.fillers) {
       EXPECT_GE(f.x, 0);
       EXPECT_GE(f.y, 0);
       EXPECT_LE(f.x + f.w, double(w.width) + 0.01);
       EXPECT_LE(f.y + f.h, double(s.height) + 0.01);  // never lengthens the sheet
-      const auto filler = std::find_if(w.fillers.begin(), w.fillers.end(), [&](const FillerSize& x) { return x.id == f.id; });
+      const auto filler =
+          std::find_if(w.fillers.begin(), w.fillers.end(), [&](const FillerSize& x) { return x.id == f.id; });
       ASSERT_NE(filler, w.fillers.end());
       if (mode == "bands") {
         const auto band = std::find_if(s.bands.begin(), s.bands.end(), [&](const Band& b) {
           return f.y >= double(b.y) && f.y + f.h <= double(b.y + b.h) + 0.01;
         });
         ASSERT_NE(band, s.bands.end()) << "filler outside every band";
-        if (!filler->shop) { EXPECT_EQ(band->customer, filler->customer); }
+        if (!filler->shop) {
+          EXPECT_EQ(band->customer, filler->customer);
+        }
       }
       all.push_back({f.x, f.y, f.w, f.h});
     }

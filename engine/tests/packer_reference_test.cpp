@@ -20,8 +20,12 @@ struct R {
   bool operator==(const R&) const = default;
 };
 
-bool overlaps(const R& a, const R& b) { return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h; }
-bool within(const R& a, const R& b) { return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h; }
+bool overlaps(const R& a, const R& b) {
+  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+bool within(const R& a, const R& b) {
+  return a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w && a.y + a.h <= b.y + b.h;
+}
 
 struct RefRun {
   int64_t top = 0;
@@ -70,7 +74,8 @@ std::optional<RefRun> refRun(const std::vector<PackSize>& sizes, const std::vect
       if (split[a].w <= 0 || split[a].h <= 0) continue;
       bool drop = false;
       for (size_t b = 0; b < split.size() && !drop; ++b)
-        drop = b != a && split[b].w > 0 && split[b].h > 0 && within(split[a], split[b]) && (!(split[a] == split[b]) || b < a);
+        drop = b != a && split[b].w > 0 && split[b].h > 0 && within(split[a], split[b]) &&
+               (!(split[a] == split[b]) || b < a);
       if (!drop) kept.push_back(split[a]);
     }
     run.free = kept;

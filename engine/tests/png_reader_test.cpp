@@ -76,8 +76,8 @@ TEST(PngReader, MatchesLibspngForEveryTypeDepthAndInterlace) {
               s.trns = key;
             }
             const Bytes file = testpng::writePng(s);
-            SCOPED_TRACE(testing::Message() << "type " << type << " bits " << bits << " interlace "
-                                            << interlace << " " << w << "x" << h << " variant " << variant);
+            SCOPED_TRACE(testing::Message() << "type " << type << " bits " << bits << " interlace " << interlace << " "
+                                            << w << "x" << h << " variant " << variant);
             const Image img = mustDecode(file);
             const int depth = bits == 16 ? 16 : 8;
             ASSERT_EQ(img.w, w);
@@ -101,7 +101,9 @@ TEST(PngReader, MatchesLibspngForEveryTypeDepthAndInterlace) {
 
 TEST(PngReader, LowBitGreyScalesToFullRange) {
   const std::vector<std::pair<int, std::vector<uint8_t>>> cases = {
-      {1, {0, 255}}, {2, {0, 85, 170, 255}}, {4, {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255}}};
+      {1, {0, 255}},
+      {2, {0, 85, 170, 255}},
+      {4, {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255}}};
   for (const auto& [bits, want] : cases) {
     PngSpec s;
     s.type = 0, s.bits = bits, s.w = uint32_t(want.size()), s.h = 1;
@@ -158,9 +160,12 @@ TEST(PngReader, PaletteShortTransparencyAndIndicesPastTheEnd) {
 }
 
 TEST(PngReader, ResolutionFromPhysInMetresOnly) {
-  struct Case { std::optional<uint32_t> ppm, unit0; std::optional<double> dpi; };
+  struct Case {
+    std::optional<uint32_t> ppm, unit0;
+    std::optional<double> dpi;
+  };
   const Case cases[] = {{11811, {}, 300.0}, {11810, {}, 300.0}, {5906, {}, 150.0}, {5905, {}, 150.0},
-                        {2835, {}, 72.0},   {3937, {}, 100.0},  {{}, 11811, {}},    {{}, {}, {}}};
+                        {2835, {}, 72.0},   {3937, {}, 100.0},  {{}, 11811, {}},   {{}, {}, {}}};
   for (const auto& c : cases) {
     PngSpec s = made(2, 2, 6, 8, false, 7);
     s.physPpm = c.ppm, s.physUnit0 = c.unit0;
@@ -277,7 +282,11 @@ TEST(PngReader, FailuresCarryTheNameAndOneReason) {
   Bytes notPng = testpng::writePng(good);
   notPng[3] = 'X';
 
-  struct Case { std::string what; Bytes file; std::string reason; };
+  struct Case {
+    std::string what;
+    Bytes file;
+    std::string reason;
+  };
   const std::vector<Case> cases = {
       {"empty", {}, "not a PNG file"},
       {"seven bytes", Bytes{137, 80, 78, 71, 13, 10, 26}, "not a PNG file"},
@@ -312,14 +321,14 @@ TEST(PngReader, ShortDataReportsTheFirstFaultInRowOrder) {
   Bytes lines = testpng::scanLines(s);
   lines[17] = 7;
   lines.resize(lines.size() - 3);
-  const Bytes file = testpng::fromChunks(
-      {{"IHDR", testpng::ihdr(4, 3, 8, 6, false)}, {"IDAT", testpng::zlib(lines)}, {"IEND", {}}});
+  const Bytes file =
+      testpng::fromChunks({{"IHDR", testpng::ihdr(4, 3, 8, 6, false)}, {"IDAT", testpng::zlib(lines)}, {"IEND", {}}});
   EXPECT_EQ(gangDecode_(file, "x").error(), "x: bad filter");
 }
 
 TEST(PngReader, EmptyImageDecodesEmpty) {
-  const Bytes file = testpng::fromChunks(
-      {{"IHDR", testpng::ihdr(0, 5, 8, 6, false)}, {"IDAT", testpng::zlib({})}, {"IEND", {}}});
+  const Bytes file =
+      testpng::fromChunks({{"IHDR", testpng::ihdr(0, 5, 8, 6, false)}, {"IDAT", testpng::zlib({})}, {"IEND", {}}});
   const Image img = mustDecode(file);
   EXPECT_EQ(img.w, 0u);
   EXPECT_TRUE(img.px.empty());

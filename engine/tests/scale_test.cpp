@@ -49,14 +49,16 @@ std::array<double, 4> referencePixel(const Image& s, uint32_t dw, uint32_t dh, u
     double ws = 0;
     for (int64_t j = int64_t(std::floor(y0)); j < y1 - 1e-9; ++j)
       for (int64_t i = int64_t(std::floor(x0)); i < x1 - 1e-9; ++i) {
-        const double w = (std::min(i + 1.0, x1) - std::max(double(i), x0)) * (std::min(j + 1.0, y1) - std::max(double(j), y0));
+        const double w =
+            (std::min(i + 1.0, x1) - std::max(double(i), x0)) * (std::min(j + 1.0, y1) - std::max(double(j), y0));
         ws += w;
         for (int c = 0; c < 4; ++c) v[c] += w * pre(i, j, c);
       }
     for (auto& c : v) c /= ws;
   } else {
     auto cr = [](double p0, double p1, double p2, double p3, double t) {
-      return 0.5 * (2 * p1 + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t + (-p0 + 3 * p1 - 3 * p2 + p3) * t * t * t);
+      return 0.5 * (2 * p1 + (-p0 + p2) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t +
+                    (-p0 + 3 * p1 - 3 * p2 + p3) * t * t * t);
     };
     const double sx = (x + 0.5) * s.w / dw - 0.5, sy = (y + 0.5) * s.h / dh - 0.5;
     const int64_t x0 = int64_t(std::floor(sx)), y0 = int64_t(std::floor(sy));
@@ -79,8 +81,12 @@ std::array<double, 4> referencePixel(const Image& s, uint32_t dw, uint32_t dh, u
 TEST(Scale, FiltersMatchAPlainPixelByPixelVersion) {
   for (int depth : {8, 16}) {
     const Image src = noise(13, 9, depth, 3);
-    struct Case { uint32_t w, h; bool area; };
-    for (const Case c : {Case{5, 4, true}, Case{13, 2, true}, Case{29, 20, false}, Case{40, 5, false}, Case{17, 9, false}}) {
+    struct Case {
+      uint32_t w, h;
+      bool area;
+    };
+    for (const Case c :
+         {Case{5, 4, true}, Case{13, 2, true}, Case{29, 20, false}, Case{40, 5, false}, Case{17, 9, false}}) {
       const Image out = *gangResample_(src, src.whole(), c.w, c.h);
       const double tol = depth == 16 ? 2 : 1;  // float sums against double
       for (uint32_t y = 0; y < c.h; ++y)
@@ -95,13 +101,22 @@ TEST(Scale, FiltersMatchAPlainPixelByPixelVersion) {
 }
 
 TEST(Scale, PixelSizes) {
-  struct Case { PixelBox box; double dpi; PxSize want; };
+  struct Case {
+    PixelBox box;
+    double dpi;
+    PxSize want;
+  };
   const Case cases[] = {
-      {{0, 0, 1000, 700}, 72, {4167, 2917}}, {{0, 0, 1000, 700}, 150, {2000, 1400}},
-      {{0, 0, 1000, 700}, 300, {1000, 700}}, {{0, 0, 1000, 700}, 600, {500, 350}},
-      {{0, 0, 3, 1}, 600, {2, 1}},           {{0, 0, 3, 1}, 240, {4, 1}},
-      {{0, 0, 3, 1}, 96, {9, 3}},            {{0, 0, 1000, 700}, 96, {3125, 2188}},
-      {{0, 0, 1, 1}, 100000, {1, 1}},        {{0, 0, 2, 2}, 0, {4294967295u, 4294967295u}},
+      {{0, 0, 1000, 700}, 72, {4167, 2917}},
+      {{0, 0, 1000, 700}, 150, {2000, 1400}},
+      {{0, 0, 1000, 700}, 300, {1000, 700}},
+      {{0, 0, 1000, 700}, 600, {500, 350}},
+      {{0, 0, 3, 1}, 600, {2, 1}},
+      {{0, 0, 3, 1}, 240, {4, 1}},
+      {{0, 0, 3, 1}, 96, {9, 3}},
+      {{0, 0, 1000, 700}, 96, {3125, 2188}},
+      {{0, 0, 1, 1}, 100000, {1, 1}},
+      {{0, 0, 2, 2}, 0, {4294967295u, 4294967295u}},
   };
   for (const auto& c : cases) EXPECT_EQ(gangPxSize_(c.box, c.dpi, gangExportDpi_()), c.want) << c.dpi;
   EXPECT_EQ(gangExportDpi_(), 300);
@@ -133,8 +148,7 @@ TEST(Scale, SameSizeCopiesAndRepetitionRepeats) {
     const Image rep = *gangResample_(src, box, 3 * K, 2 * K);
     for (uint32_t y = 0; y < rep.h; ++y)
       for (uint32_t x = 0; x < rep.w; ++x)
-        for (int c = 0; c < 4; ++c)
-          ASSERT_EQ(rep.sample(x, y, c), src.sample(box.x + x / K, box.y + y / K, c)) << K;
+        for (int c = 0; c < 4; ++c) ASSERT_EQ(rep.sample(x, y, c), src.sample(box.x + x / K, box.y + y / K, c)) << K;
   }
 }
 

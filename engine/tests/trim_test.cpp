@@ -115,8 +115,7 @@ TEST(AlphaStats, AntiAliasedEdgeIsNotSoftButAGlowIs) {
   EXPECT_GT(glow.soft, 0u);
   EXPECT_TRUE(glow.haloRisk);
   // softPct rounds half up at one decimal: 1 soft of 16 visible is 6.25 %, shown 6.3.
-  const std::vector<uint32_t> one = {255, 128, 255, 255, 128, 128, 128, 255,
-                                     255, 128, 255, 255, 255, 255, 255, 255};
+  const std::vector<uint32_t> one = {255, 128, 255, 255, 128, 128, 128, 255, 255, 128, 255, 255, 255, 255, 255, 255};
   const AlphaStats r = gangAlphaStats_(alphaMap(4, 4, 8, one));
   EXPECT_EQ(r, (AlphaStats{16, 5, 1, 6.3, true}));
 }

@@ -3,11 +3,11 @@
 // placements; chunks are listed and their CRCs recomputed with zlib.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "sheet_writer.h"
 #include "writer_check.h"
@@ -86,14 +86,15 @@ std::vector<uint16_t> model(const std::vector<SheetTake>& take, const std::vecto
           for (auto& b : boxes) art = art || (x >= b[0] && x < b[2] && y >= b[1] && y < b[3]);
           if (art) continue;
           const uint16_t col[4] = {30, 30, 30, 210}, col16[4] = {0x1E1E, 0x1E1E, 0x1E1E, 0xD200};
-          for (int k = 0; k < 4; ++k) c[(size_t(y) * W + size_t(x)) * 4 + size_t(k)] = s.depth == 16 ? col16[k] : col[k];
+          for (int k = 0; k < 4; ++k)
+            c[(size_t(y) * W + size_t(x)) * 4 + size_t(k)] = s.depth == 16 ? col16[k] : col[k];
         }
     }
   return c;
 }
 
-WrittenSheet write(const std::vector<SheetTake>& take, const std::vector<SheetSource>& src,
-                   const WriterSettings& s, unsigned threads = 0) {
+WrittenSheet write(const std::vector<SheetTake>& take, const std::vector<SheetSource>& src, const WriterSettings& s,
+                   unsigned threads = 0) {
   SheetOutput out;
   out.compress.threads = threads;
   auto r = gangWrite_(take, src, s, out);
@@ -124,11 +125,11 @@ TEST(WriterGeometry, HeightFromPiecesEdgeAndPad) {
     std::vector<SheetTake> take;
     uint32_t edge, padTo, height;
   } cases[] = {
-      {{{0, 0, 960, false, false}}, 75, 0, 1150},        // content ends at row 1000
-      {{{0, 0, 960, false, false}}, 75, 18000, 18000},   // padded fixed length
-      {{{0, 0, 960, false, false}}, 75, 900, 1150},      // padTo below the content does nothing
-      {{{0, 0, 0, true, false}}, 2, 0, 14},              // turned: 40 × 10 placed
-      {{}, 75, 0, 75},                                   // no pieces: just the edge
+      {{{0, 0, 960, false, false}}, 75, 0, 1150},       // content ends at row 1000
+      {{{0, 0, 960, false, false}}, 75, 18000, 18000},  // padded fixed length
+      {{{0, 0, 960, false, false}}, 75, 900, 1150},     // padTo below the content does nothing
+      {{{0, 0, 0, true, false}}, 2, 0, 14},             // turned: 40 × 10 placed
+      {{}, 75, 0, 75},                                  // no pieces: just the edge
   };
   for (const auto& c : cases) {
     WriterSettings s;
@@ -180,8 +181,7 @@ TEST(WriterChunks, HeaderResolutionAndColourTag) {
       ASSERT_EQ(ihdr.size(), 13u);
       EXPECT_EQ(be32(&ihdr[0]), 6600u);
       EXPECT_EQ(be32(&ihdr[4]), 155u);
-      EXPECT_EQ(std::vector<uint8_t>(ihdr.begin() + 8, ihdr.end()),
-                (std::vector<uint8_t>{uint8_t(depth), 6, 0, 0, 0}));
+      EXPECT_EQ(std::vector<uint8_t>(ihdr.begin() + 8, ihdr.end()), (std::vector<uint8_t>{uint8_t(depth), 6, 0, 0, 0}));
       const auto& phys = chunks[1].data;
       ASSERT_EQ(phys.size(), 9u);
       EXPECT_EQ(be32(&phys[0]), 11811u);
@@ -200,7 +200,8 @@ TEST(WriterLines, EveryLineIsUnfilteredAndTheStreamIsOne) {
   s.sheetW = 1600;
   s.edge = 10;
   s.padTo = 2200;  // > 4 MiB and > 8 MiB of lines: several batches either way
-  const std::vector<SheetTake> take = {{0, 5, 0, false, false}, {0, 400, 1000, true, false}, {0, 20, 1500, false, false}};
+  const std::vector<SheetTake> take = {
+      {0, 5, 0, false, false}, {0, 400, 1000, true, false}, {0, 20, 1500, false, false}};
   for (unsigned threads : {1u, 3u}) {
     const auto sheet = write(take, src, s, threads);
     // Batch buffers are reused uncleared: stale lines must never show through.
@@ -229,8 +230,16 @@ TEST(WriterStream, OneStreamAndTheSameFileForEveryThreadCount) {
     uint32_t width, padTo;
     std::vector<SheetTake> take;
   } cases[] = {
-      {"8-bit, many pieces", 8, 1600, 2200, {{0, 5, 0, false, false}, {0, 400, 1000, true, false}, {0, 900, 30, false, false}}},
-      {"16-bit, many pieces", 16, 900, 1500, {{1, 0, 0, true, false}, {0, 300, 200, false, false}, {1, 10, 900, false, false}}},
+      {"8-bit, many pieces",
+       8,
+       1600,
+       2200,
+       {{0, 5, 0, false, false}, {0, 400, 1000, true, false}, {0, 900, 30, false, false}}},
+      {"16-bit, many pieces",
+       16,
+       900,
+       1500,
+       {{1, 0, 0, true, false}, {0, 300, 200, false, false}, {1, 10, 900, false, false}}},
       {"one piece", 8, 400, 0, {{0, 50, 10, false, false}}},
   };
   for (const Case& c : cases) {
@@ -394,7 +403,8 @@ TEST(WriterLabels, FoldHeightAndGlyphPixels) {
       bool want = false;
       if (row >= 0 && row < 49 && x >= 4) {
         const uint32_t cell = (x - 4) / 42, col = (x - 4) % 42 / 7;
-        const uint8_t zb[2][7] = {{0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}, {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}};
+        const uint8_t zb[2][7] = {{0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F},
+                                  {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}};
         want = cell < 2 && col < 5 && (zb[cell][row / 7] & (0x10 >> col));
       }
       EXPECT_EQ(lit(x, y), want) << x << "," << y;

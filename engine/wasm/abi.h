@@ -21,10 +21,10 @@ namespace korvu::wasm {
 using Json = nlohmann::json;
 
 struct Call {
-  Json args;                                  // always an array
-  std::vector<std::span<uint8_t>> in;         // byte arrays the page passed (page-owned)
-  std::vector<std::vector<uint8_t>> out;      // byte arrays of the reply
-  std::vector<uint32_t> changed;              // input arrays changed in place, copied back by the page
+  Json args;                              // always an array
+  std::vector<std::span<uint8_t>> in;     // byte arrays the page passed (page-owned)
+  std::vector<std::vector<uint8_t>> out;  // byte arrays of the reply
+  std::vector<uint32_t> changed;          // input arrays changed in place, copied back by the page
 
   // Argument i, or null when the page passed fewer.
   const Json& arg(size_t i) const;

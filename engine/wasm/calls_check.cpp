@@ -29,8 +29,7 @@ Result<Json> profileProblems(Call& c) {
     for (const Json& e : c.arg(0)) {
       if (e.is_array())
         list.push_back({{"name", e.size() > 0 ? e[0] : Json()}, {"profile", e.size() > 1 ? e[1] : Json()}});
-      else
-        list.push_back(e);
+      else list.push_back(e);
     }
   return profileProblemsJson(list);
 }
@@ -44,14 +43,10 @@ Result<Json> filmStats(Call& c) { return filmStatsJson(c.arg(0).is_object() ? c.
 Result<Json> savingsCaption(Call& c) { return savingsCaptionJson(named(c, {"count", "area"})); }
 
 constexpr Entry kCalls[] = {
-    {"labelPx", labelPx},
-    {"foldLabel", foldLabel},
-    {"profile", profile},
-    {"profileProblems", profileProblems},
-    {"dpiProblem", dpiProblem},
-    {"mixProblem", mixProblem},
-    {"filmStats", filmStats},
-    {"savingsCaption", savingsCaption},
+    {"labelPx", labelPx},       {"foldLabel", foldLabel},
+    {"profile", profile},       {"profileProblems", profileProblems},
+    {"dpiProblem", dpiProblem}, {"mixProblem", mixProblem},
+    {"filmStats", filmStats},   {"savingsCaption", savingsCaption},
 };
 
 }  // namespace

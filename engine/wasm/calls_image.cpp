@@ -67,9 +67,8 @@ Result<Json> constants(Call&) { return Json{{"FAINT", GANG_FAINT_}, {"HALO_PCT",
 Result<Json> exportDpi(Call&) { return Json(gangExportDpi_()); }
 
 constexpr Entry kCalls[] = {
-    {"constants", constants}, {"exportDpi", exportDpi},
-    {"decode", decode},       {"stream", stream},         {"trimBox", trimBox},
-    {"stripDust", stripDust}, {"alphaStats", alphaStats}, {"chunk", chunk},
+    {"constants", constants}, {"exportDpi", exportDpi}, {"decode", decode},         {"stream", stream},
+    {"trimBox", trimBox},     {"stripDust", stripDust}, {"alphaStats", alphaStats}, {"chunk", chunk},
 };
 
 }  // namespace

@@ -51,9 +51,7 @@ Result<Json> layoutRows(Call& c) {
   return layoutRowsJson(named(c, {"pieces", "width", "gap", "sort"}));
 }
 
-Result<Json> fillGaps(Call& c) {
-  return fillGapsJson(named(c, {"free", "fillers", "turn", "maxY", "gap", "options"}));
-}
+Result<Json> fillGaps(Call& c) { return fillGapsJson(named(c, {"free", "fillers", "turn", "maxY", "gap", "options"})); }
 
 Result<Json> freeAround(Call& c) { return freeAroundJson(named(c, {"width", "height", "placed", "gap"})); }
 
@@ -62,8 +60,12 @@ Result<Json> fillerBandHint(Call& c) {
 }
 
 constexpr Entry kCalls[] = {
-    {"pack", pack},         {"arrange", arrange},       {"layout", layout},
-    {"layoutRows", layoutRows}, {"fillGaps", fillGaps}, {"freeAround", freeAround},
+    {"pack", pack},
+    {"arrange", arrange},
+    {"layout", layout},
+    {"layoutRows", layoutRows},
+    {"fillGaps", fillGaps},
+    {"freeAround", freeAround},
     {"fillerBandHint", fillerBandHint},
 };
 

@@ -100,7 +100,8 @@ Result<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, size_t siz
     // apart from one that fits exactly; a longer one is inflated again whole,
     // checking the stream to its end.
     out.resize(sizeHint + 1);
-    int32_t n = korvu_inflate(in.data(), static_cast<uint32_t>(in.size()), out.data(), static_cast<uint32_t>(out.size()));
+    int32_t n =
+        korvu_inflate(in.data(), static_cast<uint32_t>(in.size()), out.data(), static_cast<uint32_t>(out.size()));
     if (n < 0) return streamFailure(n);
     if (static_cast<size_t>(n) <= sizeHint) {
       out.resize(static_cast<size_t>(n));

@@ -15,14 +15,16 @@ using nlohmann::json;
 namespace {
 
 constexpr std::array<std::string_view, 14> kDiskCommands = {
-    "app_paths", "list_dir", "make_dir", "exists", "read_bytes", "read_head", "read_text",
+    "app_paths",  "list_dir",    "make_dir",  "exists",      "read_bytes",  "read_head", "read_text",
     "write_text", "write_bytes", "copy_file", "rename_path", "delete_path", "open_path", "reveal_path"};
 constexpr std::array<std::string_view, 4> kEngineCommands = {"inspect_design", "build_sheet", "commit_sheet",
-                                                            "discard_sheets"};
+                                                             "discard_sheets"};
 constexpr std::array<std::string_view, 3> kShellCommands = {"pick_folder", "pick_pngs", "close_ready"};
 
 template <class... F>
-struct Overloaded : F... { using F::operator()...; };
+struct Overloaded : F... {
+  using F::operator()...;
+};
 
 class BadArguments {
  public:
@@ -114,7 +116,8 @@ std::variant<Command, Refusal> parseJsonCommand(const std::string& name, const s
     std::string folder = a.text("folder");
     const auto job = object.find("job");
     if (job == object.end() || !job->is_object()) return bad("job must be an object");
-    command = EngineCommand{BuildSheet{std::move(id), std::move(folder), job->dump(-1, ' ', false, json::error_handler_t::replace)}};
+    command = EngineCommand{
+        BuildSheet{std::move(id), std::move(folder), job->dump(-1, ' ', false, json::error_handler_t::replace)}};
   } else if (name == "commit_sheet") {
     std::string temp = a.text("temp");
     command = EngineCommand{CommitSheet{std::move(temp), a.text("path")}};
@@ -196,7 +199,8 @@ Result<Answer> runCommand(const DiskCommand& command, const CommandContext& ctx)
           [&](const GetAppPaths&) -> Result<Answer> {
             auto paths = app_paths(ctx.userFolders());
             if (!paths) return fail(paths.error());
-            return jsonAnswer(json{{"defaultLibrary", paths->defaultLibrary}, {"config", paths->config}, {"sep", paths->sep}});
+            return jsonAnswer(
+                json{{"defaultLibrary", paths->defaultLibrary}, {"config", paths->config}, {"sep", paths->sep}});
           },
           [&](const ListDir& c) -> Result<Answer> {
             auto entries = list_dir(c.path);

@@ -51,32 +51,81 @@
 namespace korvu {
 
 struct GetAppPaths {};
-struct ListDir { std::string path; };
-struct MakeDir { std::string path; };
-struct Exists { std::string path; };
-struct ReadBytes { std::string path; };
-struct ReadHead { std::string path; uint64_t len = 0; };
-struct ReadText { std::string path; };
-struct WriteText { std::string path; std::string text; bool newOnly = false; };
-struct WriteBytes { std::string path; std::string bytes; bool newOnly = false; };
-struct CopyFile { std::string from; std::string to; };
-struct RenamePath { std::string from; std::string to; };
-struct DeletePath { std::string path; std::string library; };
-struct OpenPath { std::string path; };
-struct RevealPath { std::string path; };
+struct ListDir {
+  std::string path;
+};
+struct MakeDir {
+  std::string path;
+};
+struct Exists {
+  std::string path;
+};
+struct ReadBytes {
+  std::string path;
+};
+struct ReadHead {
+  std::string path;
+  uint64_t len = 0;
+};
+struct ReadText {
+  std::string path;
+};
+struct WriteText {
+  std::string path;
+  std::string text;
+  bool newOnly = false;
+};
+struct WriteBytes {
+  std::string path;
+  std::string bytes;
+  bool newOnly = false;
+};
+struct CopyFile {
+  std::string from;
+  std::string to;
+};
+struct RenamePath {
+  std::string from;
+  std::string to;
+};
+struct DeletePath {
+  std::string path;
+  std::string library;
+};
+struct OpenPath {
+  std::string path;
+};
+struct RevealPath {
+  std::string path;
+};
 
 using DiskCommand = std::variant<GetAppPaths, ListDir, MakeDir, Exists, ReadBytes, ReadHead, ReadText, WriteText,
                                  WriteBytes, CopyFile, RenamePath, DeletePath, OpenPath, RevealPath>;
 
-struct PickFolder { std::string title; std::string start; };  // start empty: no start folder
+struct PickFolder {
+  std::string title;
+  std::string start;
+};  // start empty: no start folder
 struct PickPngs {};
 struct CloseReady {};
 
-struct InspectDesign { std::string path; std::string thumb; };  // thumb empty: no thumbnail
+struct InspectDesign {
+  std::string path;
+  std::string thumb;
+};  // thumb empty: no thumbnail
 
-struct BuildSheet { std::string id; std::string folder; std::string job; };  // job: JSON text
-struct CommitSheet { std::string temp; std::string path; };
-struct DiscardSheets { std::vector<std::string> temps; };
+struct BuildSheet {
+  std::string id;
+  std::string folder;
+  std::string job;
+};  // job: JSON text
+struct CommitSheet {
+  std::string temp;
+  std::string path;
+};
+struct DiscardSheets {
+  std::vector<std::string> temps;
+};
 
 using EngineCommand = std::variant<InspectDesign, BuildSheet, CommitSheet, DiscardSheets>;
 

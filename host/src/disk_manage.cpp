@@ -38,13 +38,16 @@ bool deletable(std::string_view below, const struct stat& st) {
   }
   if (names.empty() || startsWithDot(names[0])) return false;
   switch (names.size()) {
-    case 1: return S_ISDIR(st.st_mode);
+    case 1:
+      return S_ISDIR(st.st_mode);
     case 2: {
       const std::string_view n = names[1];
       return S_ISREG(st.st_mode) && n.size() >= 4 && equalsAsciiNoCase(n.substr(n.size() - 4), ".png");
     }
-    case 3: return S_ISREG(st.st_mode) && names[1] == ".thumbs";
-    default: return false;
+    case 3:
+      return S_ISREG(st.st_mode) && names[1] == ".thumbs";
+    default:
+      return false;
   }
 }
 
@@ -72,8 +75,9 @@ Result<Done> delete_path(const std::string& path, const std::string& library) {
   const std::string prefix = *root == "/" ? "/" : *root + "/";
   if (*target != *root && target->rfind(prefix, 0) != 0)
     return fail("Refusing to delete " + path + ": it isn't inside the library's Customers folder");
-  struct stat st {};
-  const std::string_view below = *target == *root ? std::string_view() : std::string_view(*target).substr(prefix.size());
+  struct stat st{};
+  const std::string_view below =
+      *target == *root ? std::string_view() : std::string_view(*target).substr(prefix.size());
   if (*target == *root || ::lstat(target->c_str(), &st) != 0 || !deletable(below, st))
     return fail("Refusing to delete " + path + ": only a customer folder or a design can be deleted");
   std::error_code ec;
@@ -87,7 +91,7 @@ Result<Done> delete_path(const std::string& path, const std::string& library) {
 }
 
 Result<Done> open_path(const std::string& path, Launcher& launcher) {
-  struct stat st {};
+  struct stat st{};
   if (::stat(path.c_str(), &st) != 0) return fail(path + " isn't there");
   const auto ext = extensionOf(path);
   const bool png = S_ISREG(st.st_mode) && ext && equalsAsciiNoCase(*ext, "png");

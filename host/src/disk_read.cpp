@@ -37,7 +37,7 @@ int readUpTo(int fd, std::string& out, size_t want) {
 Result<std::string> readWhole(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return cantRead(path, errno);
-  struct stat st {};
+  struct stat st{};
   size_t expected = 0;
   if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) expected = static_cast<size_t>(st.st_size);
   std::string out;
@@ -55,7 +55,7 @@ Result<std::string> readWhole(const std::string& path) {
 }  // namespace
 
 bool exists(const std::string& path) {
-  struct stat st {};
+  struct stat st{};
   return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -71,7 +71,7 @@ Result<std::vector<DirEntry>> list_dir(const std::string& path) {
     if (!item) break;  // an error part-way ends the listing quietly, like an unreadable item
     const std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
-    struct stat st {};
+    struct stat st{};
     if (::fstatat(dfd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const FileStamp stamp = stampOf(st);
     entries.push_back(DirEntry{lossyUtf8(name), S_ISDIR(st.st_mode), stamp.size, stamp.modified});

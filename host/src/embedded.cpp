@@ -14,8 +14,8 @@ const EmbeddedFile* findEmbedded(std::string_view path) {
 std::optional<std::string> unpackEmbedded(const EmbeddedFile& file) {
   std::string out(file.size, '\0');
   size_t outSize = out.size();
-  const auto result = BrotliDecoderDecompress(file.packedSize, file.data, &outSize,
-                                              reinterpret_cast<uint8_t*>(out.data()));
+  const auto result =
+      BrotliDecoderDecompress(file.packedSize, file.data, &outSize, reinterpret_cast<uint8_t*>(out.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || outSize != file.size) return std::nullopt;
   return out;
 }

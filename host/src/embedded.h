@@ -10,10 +10,10 @@
 namespace korvu {
 
 struct EmbeddedFile {
-  const char* path;          // "/index.html", "/assets/korvu-icon.png", ...
+  const char* path;  // "/index.html", "/assets/korvu-icon.png", ...
   const char* contentType;
-  size_t size;               // decompressed size
-  const unsigned char* data; // Brotli stream
+  size_t size;                // decompressed size
+  const unsigned char* data;  // Brotli stream
   size_t packedSize;
 };
 

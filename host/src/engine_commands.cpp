@@ -41,7 +41,9 @@ Result<Answer> inspect_design(const InspectDesign& c) {
 }
 
 template <class... F>
-struct Overloaded : F... { using F::operator()...; };
+struct Overloaded : F... {
+  using F::operator()...;
+};
 
 }  // namespace
 

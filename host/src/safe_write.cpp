@@ -19,7 +19,7 @@ namespace korvu {
 namespace {
 
 bool isDir(const std::string& path) {
-  struct stat st {};
+  struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -76,8 +76,7 @@ int copyContents(int from, int to) {
       if (n > 0) continue;
       if (n == 0) return 0;
       if (errno == EINTR) continue;
-      if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL && errno != EPERM)
-        return errno;
+      if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL && errno != EPERM) return errno;
       kernelCopy = false;
       buffer.resize(size_t{1} << 20);
     }
@@ -95,9 +94,10 @@ int copyContents(int from, int to) {
 std::optional<std::string> copyToTemp(const std::string& from, const std::string& temp) {
   UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return osReason(errno);
-  struct stat st {};
+  struct stat st{};
   if (::fstat(in.get(), &st) != 0) return osReason(errno);
-  if (!S_ISREG(st.st_mode)) return std::string("the source path is neither a regular file nor a symlink to a regular file");
+  if (!S_ISREG(st.st_mode))
+    return std::string("the source path is neither a regular file nor a symlink to a regular file");
   const mode_t perm = st.st_mode & 07777;
   UniqueFd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, perm));
   if (!out) return osReason(errno);

@@ -106,7 +106,8 @@ Result<std::optional<std::vector<uint8_t>>> pathBytes(const json& entry, const s
 
 Result<Answer> build_sheet(const BuildSheet& c, const EngineEvents& events) {
   const auto step = [&](const std::string& text) {
-    if (events) events("build_step", json{{"id", c.id}, {"step", text}}.dump(-1, ' ', false, json::error_handler_t::replace));
+    if (events)
+      events("build_step", json{{"id", c.id}, {"step", text}}.dump(-1, ' ', false, json::error_handler_t::replace));
   };
   const json job = json::parse(c.job, nullptr, false);
   if (!job.is_object()) return fail("The sheet's job is not a JSON object");

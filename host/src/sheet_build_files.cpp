@@ -55,7 +55,7 @@ int removeStaleSheetTemps(const std::string& folder, std::chrono::seconds age) {
   while (const dirent* e = ::readdir(dir.get())) {
     if (!isSheetTempName(e->d_name)) continue;
     const std::string path = joinPath(folder, e->d_name);
-    struct stat st {};
+    struct stat st{};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_mtime >= before) continue;
     if (::unlink(path.c_str()) == 0) ++removed;
   }

@@ -29,9 +29,19 @@ struct ByteArraySax : nlohmann::json_sax<nlohmann::json> {
   bool tooBig = false;
 
   bool element(bool isByte, unsigned value) {
-    if (depth != 1) { wrongKind = true; return true; }
-    if (bytes.size() >= kJsonBytesMax) { tooBig = true; return false; }
-    if (!isByte) { wrongKind = true; bytes.push_back(0); return true; }
+    if (depth != 1) {
+      wrongKind = true;
+      return true;
+    }
+    if (bytes.size() >= kJsonBytesMax) {
+      tooBig = true;
+      return false;
+    }
+    if (!isByte) {
+      wrongKind = true;
+      bytes.push_back(0);
+      return true;
+    }
     bytes.push_back(static_cast<char>(value));
     return true;
   }
@@ -43,24 +53,38 @@ struct ByteArraySax : nlohmann::json_sax<nlohmann::json> {
   bool number_unsigned(number_unsigned_t v) override {
     return depth == 0 ? (wrongKind = true, false) : element(v <= 255, static_cast<unsigned>(v));
   }
-  bool number_float(number_float_t, const string_t&) override { return depth == 0 ? (wrongKind = true, false) : element(false, 0); }
+  bool number_float(number_float_t, const string_t&) override {
+    return depth == 0 ? (wrongKind = true, false) : element(false, 0);
+  }
   bool string(string_t&) override { return depth == 0 ? (wrongKind = true, false) : element(false, 0); }
-  bool binary(binary_t&) override { wrongKind = true; return false; }
+  bool binary(binary_t&) override {
+    wrongKind = true;
+    return false;
+  }
   bool start_object(std::size_t) override {
-    if (depth == 0) { wrongKind = true; return false; }
+    if (depth == 0) {
+      wrongKind = true;
+      return false;
+    }
     if (depth == 1 && !element(false, 0)) return false;
     ++depth;
     return true;
   }
   bool key(string_t&) override { return true; }
-  bool end_object() override { --depth; return true; }
+  bool end_object() override {
+    --depth;
+    return true;
+  }
   bool start_array(std::size_t) override {
     if (depth == 0) topIsArray = true;
     else if (depth == 1 && !element(false, 0)) return false;
     ++depth;
     return true;
   }
-  bool end_array() override { --depth; return true; }
+  bool end_array() override {
+    --depth;
+    return true;
+  }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
     wrongKind = true;
     return false;
@@ -92,8 +116,8 @@ Result<std::string> writeTarget(const std::optional<std::string>& header) {
 
 Result<std::string> bytesFromJsonArray(std::string_view body) {
   ByteArraySax sax;
-  const bool parsed = nlohmann::json::sax_parse(body.begin(), body.end(), &sax,
-                                                nlohmann::json::input_format_t::json, true);
+  const bool parsed =
+      nlohmann::json::sax_parse(body.begin(), body.end(), &sax, nlohmann::json::input_format_t::json, true);
   if (sax.tooBig) return fail(kTooBig);
   if (!parsed || !sax.topIsArray || sax.wrongKind) return fail(kNotBytes);
   return std::move(sax.bytes);

@@ -61,7 +61,7 @@ TEST(AppPaths, CarryForwardCases) {
   struct Case {
     const char* what;
     std::vector<std::pair<std::string, std::string>> previous, config;  // files before
-    std::vector<std::pair<std::string, std::string>> after;              // config files after
+    std::vector<std::pair<std::string, std::string>> after;             // config files after
   };
   const Case cases[] = {
       {"only settings in the previous folder", {{"settings.json", "old"}}, {}, {{"settings.json", "old"}}},

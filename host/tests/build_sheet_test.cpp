@@ -56,14 +56,14 @@ Built build(const json& args) {
     return out;
   }
   std::mutex m;
-  out.answer = runCommand(std::get<EngineCommand>(std::get<Command>(parsed)),
-                          [&](std::string_view kind, std::string detail) {
-                            std::lock_guard lock(m);
-                            EXPECT_EQ(kind, "build_step");
-                            const json d = json::parse(detail);
-                            EXPECT_EQ(d["id"], args["id"]);
-                            out.steps.push_back(d["step"]);
-                          });
+  out.answer =
+      runCommand(std::get<EngineCommand>(std::get<Command>(parsed)), [&](std::string_view kind, std::string detail) {
+        std::lock_guard lock(m);
+        EXPECT_EQ(kind, "build_step");
+        const json d = json::parse(detail);
+        EXPECT_EQ(d["id"], args["id"]);
+        out.steps.push_back(d["step"]);
+      });
   return out;
 }
 
@@ -165,11 +165,9 @@ TEST(BuildSheet, AFailedBuildLeavesNoFileBehind) {
     std::string error;  // the start of the answer's text
   };
   const Case cases[] = {
-      {"a design file is missing",
-       [&](json& j) { j["job"]["designs"][1]["path"] = dir / "Customers/Acme/gone.png"; },
+      {"a design file is missing", [&](json& j) { j["job"]["designs"][1]["path"] = dir / "Customers/Acme/gone.png"; },
        "Can't read " + (dir / "Customers/Acme/gone.png") + ": "},
-      {"a design is too long for the sheet",
-       [&](json& j) { j["job"]["options"]["maxLengthIn"] = 1; },
+      {"a design is too long for the sheet", [&](json& j) { j["job"]["options"]["maxLengthIn"] = 1; },
        "Acme / logo.png is 2.00 \u00d7 1.50 in \u2014 it does not fit on a 1 in long sheet"},
       {"the job is malformed", [&](json& j) { j["job"]["designs"][0]["qty"] = "two"; },
        "qty of design 1 must be a whole number, 0 or more"},
@@ -188,8 +186,8 @@ TEST(BuildSheet, AnUnreadableFillerIsLeftOutWithAWarning) {
   TempDir dir;
   json job = twoSheetJob(dir, dir / "Order Sheets");
   job["job"]["options"]["fillGaps"] = true;
-  job["job"]["fillers"] = {{{"id", "Shop / dot.png"}, {"name", "dot.png"}, {"shop", true},
-                            {"path", dir / "Customers/Shop/dot.png"}}};
+  job["job"]["fillers"] = {
+      {{"id", "Shop / dot.png"}, {"name", "dot.png"}, {"shop", true}, {"path", dir / "Customers/Shop/dot.png"}}};
   const Built b = build(job);
   ASSERT_TRUE(b.answer) << b.answer.error();
   EXPECT_EQ(json::parse(b.answer->body)["warnings"],

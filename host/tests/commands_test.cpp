@@ -29,21 +29,29 @@ T diskCommand(const Request& r) {
 }
 
 TEST(ParseCommand, RefusesUnknownCommandsAndMalformedArguments) {
-  struct Case { Request request; RefusalKind kind; std::string text; };
+  struct Case {
+    Request request;
+    RefusalKind kind;
+    std::string text;
+  };
   const Case cases[] = {
       {jsonCall("format_disk", "{}"), RefusalKind::UnknownCommand, "Unknown command: format_disk"},
       {jsonCall("List_Dir", "{}"), RefusalKind::UnknownCommand, "Unknown command: List_Dir"},
       {jsonCall("list_dir", "{}"), RefusalKind::BadArguments, "Bad arguments for list_dir: missing path"},
-      {jsonCall("list_dir", "{\"path\":3}"), RefusalKind::BadArguments, "Bad arguments for list_dir: path must be a string"},
-      {jsonCall("list_dir", "[\"/x\"]"), RefusalKind::BadArguments, "Bad arguments for list_dir: expected a JSON object"},
-      {jsonCall("list_dir", "{\"path\":"), RefusalKind::BadArguments, "Bad arguments for list_dir: expected a JSON object"},
+      {jsonCall("list_dir", "{\"path\":3}"), RefusalKind::BadArguments,
+       "Bad arguments for list_dir: path must be a string"},
+      {jsonCall("list_dir", "[\"/x\"]"), RefusalKind::BadArguments,
+       "Bad arguments for list_dir: expected a JSON object"},
+      {jsonCall("list_dir", "{\"path\":"), RefusalKind::BadArguments,
+       "Bad arguments for list_dir: expected a JSON object"},
       {jsonCall("read_head", "{\"path\":\"/x\",\"len\":-1}"), RefusalKind::BadArguments,
        "Bad arguments for read_head: len must be a whole number of bytes"},
       {jsonCall("read_head", "{\"path\":\"/x\",\"len\":1.5}"), RefusalKind::BadArguments,
        "Bad arguments for read_head: len must be a whole number of bytes"},
       {jsonCall("write_text", "{\"path\":\"/x\",\"text\":\"t\",\"newOnly\":1}"), RefusalKind::BadArguments,
        "Bad arguments for write_text: newOnly must be true or false"},
-      {jsonCall("delete_path", "{\"path\":\"/x\"}"), RefusalKind::BadArguments, "Bad arguments for delete_path: missing library"},
+      {jsonCall("delete_path", "{\"path\":\"/x\"}"), RefusalKind::BadArguments,
+       "Bad arguments for delete_path: missing library"},
       {jsonCall("pick_folder", "{}"), RefusalKind::BadArguments, "Bad arguments for pick_folder: missing title"},
   };
   for (const auto& c : cases) {
@@ -56,8 +64,10 @@ TEST(ParseCommand, RefusesUnknownCommandsAndMalformedArguments) {
 
 TEST(ParseCommand, OptionalArgumentsAndEmptyBodies) {
   EXPECT_FALSE(diskCommand<WriteText>(jsonCall("write_text", "{\"path\":\"/a\",\"text\":\"\"}")).newOnly);
-  EXPECT_FALSE(diskCommand<WriteText>(jsonCall("write_text", "{\"path\":\"/a\",\"text\":\"\",\"newOnly\":null}")).newOnly);
-  EXPECT_TRUE(diskCommand<WriteText>(jsonCall("write_text", "{\"path\":\"/a\",\"text\":\"\",\"newOnly\":true}")).newOnly);
+  EXPECT_FALSE(
+      diskCommand<WriteText>(jsonCall("write_text", "{\"path\":\"/a\",\"text\":\"\",\"newOnly\":null}")).newOnly);
+  EXPECT_TRUE(
+      diskCommand<WriteText>(jsonCall("write_text", "{\"path\":\"/a\",\"text\":\"\",\"newOnly\":true}")).newOnly);
   EXPECT_EQ(diskCommand<ReadHead>(jsonCall("read_head", "{\"path\":\"/a\",\"len\":65536}")).len, 65536u);
   diskCommand<GetAppPaths>(jsonCall("app_paths", ""));
   auto pick = parseCommand(jsonCall("pick_folder", "{\"title\":\"Choose the library folder\"}"));
@@ -71,7 +81,10 @@ Request bytesCall(std::vector<std::pair<std::string, std::string>> headers, std:
 }
 
 TEST(WriteBytesRequest, DecodesThePathHeader) {
-  struct Case { std::string header; std::string path; };
+  struct Case {
+    std::string header;
+    std::string path;
+  };
   const Case cases[] = {
       {"%2FLib%2FCustomers%2FZo%C3%AB%20%23%201%2Fa%25b.png", "/Lib/Customers/Zo\xC3\xAB # 1/a%b.png"},
       {"/plain/path.png", "/plain/path.png"},
@@ -81,7 +94,8 @@ TEST(WriteBytesRequest, DecodesThePathHeader) {
       {"/bad%FF.png", "/bad\xEF\xBF\xBD.png"},
       {"/tab\there", "/tab\there"},
   };
-  for (const auto& c : cases) EXPECT_EQ(diskCommand<WriteBytes>(bytesCall({{"path", c.header}})).path, c.path) << c.header;
+  for (const auto& c : cases)
+    EXPECT_EQ(diskCommand<WriteBytes>(bytesCall({{"path", c.header}})).path, c.path) << c.header;
 
   EXPECT_EQ(refusalOf(bytesCall({})), "No path given");
   EXPECT_EQ(refusalOf(bytesCall({{"path", "/caf\xC3\xA9"}})), "No path given");
@@ -98,17 +112,21 @@ TEST(WriteBytesRequest, NewOnlyIsThePresenceOfTheHeader) {
 }
 
 TEST(WriteBytesRequest, JsonArrayFallback) {
-  auto json = [](std::string body) { return bytesCall({{"path", "/a"}, {"content-type", "application/json"}}, std::move(body)); };
+  auto json = [](std::string body) {
+    return bytesCall({{"path", "/a"}, {"content-type", "application/json"}}, std::move(body));
+  };
   EXPECT_EQ(diskCommand<WriteBytes>(json("[137, 80, 0, 255]")).bytes, std::string("\x89P\0\xFF", 4));
   EXPECT_EQ(diskCommand<WriteBytes>(json("[]")).bytes, "");
   const std::string notBytes = "Expected the file's bytes";
-  for (const char* body : {"[256]", "[-1]", "[1.5]", "[\"1\"]", "[[1]]", "[{}]", "{\"0\":1}", "\"AAEC\"", "null", "[1,", ""})
+  for (const char* body :
+       {"[256]", "[-1]", "[1.5]", "[\"1\"]", "[[1]]", "[{}]", "{\"0\":1}", "\"AAEC\"", "null", "[1,", ""})
     EXPECT_EQ(refusalOf(json(body)), notBytes) << body;
 
   std::string atLimit = "[";
   for (size_t i = 0; i < kJsonBytesMax; ++i) atLimit += i ? ",7" : "7";
   EXPECT_EQ(diskCommand<WriteBytes>(json(atLimit + "]")).bytes.size(), kJsonBytesMax);
-  EXPECT_EQ(refusalOf(json(atLimit + ",7]")), "This file is too big to save this way. Please restart the app and try again.");
+  EXPECT_EQ(refusalOf(json(atLimit + ",7]")),
+            "This file is too big to save this way. Please restart the app and try again.");
 }
 
 class NoLauncher : public Launcher {
@@ -130,7 +148,8 @@ TEST(RunCommand, AnswersInTheirWireForm) {
   auto listing = run("list_dir", "{\"path\":\"" + (dir / "lib") + "\"}");
   ASSERT_TRUE(listing.ok());
   EXPECT_FALSE(listing->raw);
-  EXPECT_TRUE(listing->body.starts_with("[{\"name\":\"a.png\",\"is_dir\":false,\"size\":3,\"modified\":")) << listing->body;
+  EXPECT_TRUE(listing->body.starts_with("[{\"name\":\"a.png\",\"is_dir\":false,\"size\":3,\"modified\":"))
+      << listing->body;
 
   auto bytes = run("read_bytes", "{\"path\":\"" + (dir / "lib/a.png") + "\"}");
   EXPECT_TRUE(bytes->raw);
@@ -139,12 +158,13 @@ TEST(RunCommand, AnswersInTheirWireForm) {
   EXPECT_EQ(run("read_text", "{\"path\":\"" + (dir / "none") + "\"}")->body, "null");
   EXPECT_EQ(run("exists", "{\"path\":\"" + (dir / "lib") + "\"}")->body, "true");
   EXPECT_EQ(run("make_dir", "{\"path\":\"" + (dir / "lib/Customers") + "\"}")->body, "null");
-  EXPECT_EQ(run("app_paths", "{}")->body,
-            "{\"config\":\"" + (dir / "cfg/com.korvu.gangsheet") + "\",\"defaultLibrary\":\"" + (dir / "DTF Gang Sheets") +
-                "\",\"sep\":\"/\"}");
+  EXPECT_EQ(run("app_paths", "{}")->body, "{\"config\":\"" + (dir / "cfg/com.korvu.gangsheet") +
+                                              "\",\"defaultLibrary\":\"" + (dir / "DTF Gang Sheets") +
+                                              "\",\"sep\":\"/\"}");
   EXPECT_EQ(run("write_text", "{\"path\":\"" + (dir / "lib/a.png") + "\",\"text\":\"x\",\"newOnly\":true}").error(),
             "exists:" + (dir / "lib/a.png") + " is already there");
-  EXPECT_EQ(run("open_path", "{\"path\":\"" + (dir / "lib/a.png") + "\"}").error(), "Can't open " + (dir / "lib/a.png") + ": not here");
+  EXPECT_EQ(run("open_path", "{\"path\":\"" + (dir / "lib/a.png") + "\"}").error(),
+            "Can't open " + (dir / "lib/a.png") + ": not here");
 }
 
 }  // namespace

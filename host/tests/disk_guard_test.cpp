@@ -31,23 +31,33 @@ struct Library {
 TEST(DeletePath, RefusesEverythingButCustomersDesignsAndThumbnails) {
   Library l;
   const std::string onlyThese = ": only a customer folder or a design can be deleted";
-  struct Case { std::string path; std::string library; std::string error; };
+  struct Case {
+    std::string path;
+    std::string library;
+    std::string error;
+  };
   const Case cases[] = {
       {l.customers + "/Bob/a.png", l.dir / "NoLib", "The library folder isn't there (" + (l.dir / "NoLib") + ")"},
       {l.customers + "/Bob/nope.png", l.lib, l.customers + "/Bob/nope.png isn't there"},
       {l.customers, l.lib, "Refusing to delete " + l.customers + onlyThese},
       {l.customers + "/.archived", l.lib, "Refusing to delete " + l.customers + "/.archived" + onlyThese},
       {l.customers + "/.archived/Old", l.lib, "Refusing to delete " + l.customers + "/.archived/Old" + onlyThese},
-      {l.customers + "/.archived/Old/a.png", l.lib, "Refusing to delete " + l.customers + "/.archived/Old/a.png" + onlyThese},
-      {l.customers + "/Bob/.designs.json", l.lib, "Refusing to delete " + l.customers + "/Bob/.designs.json" + onlyThese},
+      {l.customers + "/.archived/Old/a.png", l.lib,
+       "Refusing to delete " + l.customers + "/.archived/Old/a.png" + onlyThese},
+      {l.customers + "/Bob/.designs.json", l.lib,
+       "Refusing to delete " + l.customers + "/Bob/.designs.json" + onlyThese},
       {l.customers + "/Bob/notes.txt", l.lib, "Refusing to delete " + l.customers + "/Bob/notes.txt" + onlyThese},
       {l.customers + "/Bob/sub", l.lib, "Refusing to delete " + l.customers + "/Bob/sub" + onlyThese},
       {l.customers + "/Bob/sub/deep.png", l.lib, "Refusing to delete " + l.customers + "/Bob/sub/deep.png" + onlyThese},
       {l.lib, l.lib, "Refusing to delete " + l.lib + ": it isn't inside the library's Customers folder"},
-      {l.customers + "/Escape", l.lib, "Refusing to delete " + l.customers + "/Escape: it isn't inside the library's Customers folder"},
-      {l.customers + "/Escape/keep.png", l.lib, "Refusing to delete " + l.customers + "/Escape/keep.png: it isn't inside the library's Customers folder"},
-      {l.customers + "/Bob/linked.png", l.lib, "Refusing to delete " + l.customers + "/Bob/linked.png: it isn't inside the library's Customers folder"},
-      {l.customers + "/Bob/../..", l.lib, "Refusing to delete " + l.customers + "/Bob/../..: it isn't inside the library's Customers folder"},
+      {l.customers + "/Escape", l.lib,
+       "Refusing to delete " + l.customers + "/Escape: it isn't inside the library's Customers folder"},
+      {l.customers + "/Escape/keep.png", l.lib,
+       "Refusing to delete " + l.customers + "/Escape/keep.png: it isn't inside the library's Customers folder"},
+      {l.customers + "/Bob/linked.png", l.lib,
+       "Refusing to delete " + l.customers + "/Bob/linked.png: it isn't inside the library's Customers folder"},
+      {l.customers + "/Bob/../..", l.lib,
+       "Refusing to delete " + l.customers + "/Bob/../..: it isn't inside the library's Customers folder"},
   };
   for (const auto& c : cases) EXPECT_EQ(delete_path(c.path, c.library).error(), c.error) << c.path;
   EXPECT_TRUE(exists(l.dir / "Outside/keep.png"));
@@ -94,8 +104,13 @@ TEST(OpenPath, OnlyFoldersAndPngFiles) {
   std::filesystem::create_symlink(dir / "Sheet.PNG", dir / "link.png");
 
   FakeLauncher launcher;
-  const auto refused = [&](const std::string& p) { return "Only folders and PNG files can be opened from here (" + p + ")"; };
-  struct Case { std::string path; std::string error; };
+  const auto refused = [&](const std::string& p) {
+    return "Only folders and PNG files can be opened from here (" + p + ")";
+  };
+  struct Case {
+    std::string path;
+    std::string error;
+  };
   const Case cases[] = {
       {dir / "Sheet.PNG", ""},
       {dir / "link.png", ""},

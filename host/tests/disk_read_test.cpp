@@ -75,7 +75,11 @@ TEST(ReadHead, ReadsAtMostOneMebibyte) {
   writeFile(dir / "small", small);
   writeFile(dir / "big", big);
 
-  struct Case { std::string file; uint64_t len; std::string want; };
+  struct Case {
+    std::string file;
+    uint64_t len;
+    std::string want;
+  };
   const Case cases[] = {
       {"small", 65536, small},
       {"small", 10, small.substr(0, 10)},
@@ -101,7 +105,8 @@ TEST(ReadBytes, WholeFileOrTheSystemsReason) {
   ASSERT_TRUE(whole.ok());
   EXPECT_EQ(*whole, bytes);
   EXPECT_EQ(read_bytes(dir.path()).error(), "Can't read " + dir.path() + ": Is a directory (os error 21)");
-  EXPECT_EQ(read_bytes(dir / "nope").error(), "Can't read " + (dir / "nope") + ": No such file or directory (os error 2)");
+  EXPECT_EQ(read_bytes(dir / "nope").error(),
+            "Can't read " + (dir / "nope") + ": No such file or directory (os error 2)");
 }
 
 TEST(ReadText, MissingIsNoneFoldersAndInvalidUtf8AreRefused) {
@@ -117,7 +122,8 @@ TEST(ReadText, MissingIsNoneFoldersAndInvalidUtf8AreRefused) {
   ASSERT_TRUE(missing.ok());
   EXPECT_FALSE(missing->has_value());
 
-  EXPECT_EQ(read_text(dir / "bad.json").error(), "Can't read " + (dir / "bad.json") + ": stream did not contain valid UTF-8");
+  EXPECT_EQ(read_text(dir / "bad.json").error(),
+            "Can't read " + (dir / "bad.json") + ": stream did not contain valid UTF-8");
   EXPECT_EQ(read_text(dir.path()).error(), "Can't read " + dir.path() + ": Is a directory (os error 21)");
 }
 

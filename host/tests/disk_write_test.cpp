@@ -90,7 +90,8 @@ TEST(SafeWrite, TemporaryFileThatCannotBeMadeFailsAsCantWrite) {
   TempDir dir;
   // The name fits, but ".<name>.<pid>-<ns>.part" beside it does not.
   const std::string target = dir / (std::string(240, 'n') + ".json");
-  EXPECT_EQ(safe_write(target, "x", false, kQuick).error(), "Can't write " + target + ": File name too long (os error 36)");
+  EXPECT_EQ(safe_write(target, "x", false, kQuick).error(),
+            "Can't write " + target + ": File name too long (os error 36)");
   EXPECT_FALSE(exists(target));
 }
 
@@ -116,7 +117,7 @@ TEST(CopyFile, NeverReplacesAndKeepsPermissions) {
 
   ASSERT_TRUE(copy_file(dir / "GS-1.png", dir / "hot/new/GS-1 (2).png", kQuick).ok());
   EXPECT_EQ(readFile(dir / "hot/new/GS-1 (2).png"), "sheet");
-  struct stat st {};
+  struct stat st{};
   ::stat((dir / "hot/new/GS-1 (2).png").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(partFiles(dir / "hot/new"), 0);
@@ -127,8 +128,9 @@ TEST(CopyFile, MissingOrFolderSourceIsCantCopy) {
   EXPECT_EQ(copy_file(dir / "nope.png", dir / "to.png", kQuick).error(),
             "Can't copy " + (dir / "nope.png") + ": No such file or directory (os error 2)");
   std::filesystem::create_directories(dir / "folder");
-  EXPECT_EQ(copy_file(dir / "folder", dir / "to.png", kQuick).error(),
-            "Can't copy " + (dir / "folder") + ": the source path is neither a regular file nor a symlink to a regular file");
+  EXPECT_EQ(
+      copy_file(dir / "folder", dir / "to.png", kQuick).error(),
+      "Can't copy " + (dir / "folder") + ": the source path is neither a regular file nor a symlink to a regular file");
   EXPECT_FALSE(exists(dir / "to.png"));
   EXPECT_EQ(partFiles(dir.path()), 0);
 }
@@ -155,8 +157,9 @@ TEST(RenamePath, MissingSourceFailsAfterEveryAttempt) {
   const auto start = std::chrono::steady_clock::now();
   auto r = rename_path(dir / "gone", dir / "new", RetryPauses{1ms, 5ms});
   EXPECT_GE(std::chrono::steady_clock::now() - start, 14 * 5ms);
-  EXPECT_EQ(r.error(), "Can't rename " + (dir / "gone") +
-                           ": No such file or directory (os error 2). Close any window showing that folder and try again.");
+  EXPECT_EQ(r.error(),
+            "Can't rename " + (dir / "gone") +
+                ": No such file or directory (os error 2). Close any window showing that folder and try again.");
 }
 
 TEST(RenamePath, ARetryCatchesASourceThatAppearsLater) {

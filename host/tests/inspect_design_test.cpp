@@ -150,14 +150,13 @@ TEST(CommandLanes, InspectionsRunSideBySideAndDiskCommandsPassThem) {
   std::vector<std::string> answers;
   for (unsigned i = 0; i < kThreads; ++i) {
     const std::string name = "logo" + std::to_string(i) + ".png";
-    lanes.run(EngineCommand{InspectDesign{dir / "c/logo.png", dir / ("c/.thumbs/" + name)}},
-              [&](Result<Answer> a) {
-                std::unique_lock lock(m);
-                answers.push_back(a ? a->body : a.error());
-                ++arrived;
-                cv.notify_all();
-                cv.wait_for(lock, std::chrono::seconds(60), [&] { return release; });
-              });
+    lanes.run(EngineCommand{InspectDesign{dir / "c/logo.png", dir / ("c/.thumbs/" + name)}}, [&](Result<Answer> a) {
+      std::unique_lock lock(m);
+      answers.push_back(a ? a->body : a.error());
+      ++arrived;
+      cv.notify_all();
+      cv.wait_for(lock, std::chrono::seconds(60), [&] { return release; });
+    });
   }
   {
     std::unique_lock lock(m);

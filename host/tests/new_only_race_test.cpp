@@ -48,7 +48,8 @@ TEST(NewOnlyRace, ExactlyOneWriterWinsAndNoReaderSeesAPartialFile) {
       if (seen != a && seen != b) ++partial;
     }
     const int x = exitCode(first), y = exitCode(second);
-    ASSERT_TRUE((x == kWon && y == kExists) || (x == kExists && y == kWon)) << "round " << round << ": " << x << " " << y;
+    ASSERT_TRUE((x == kWon && y == kExists) || (x == kExists && y == kWon))
+        << "round " << round << ": " << x << " " << y;
     const std::string final = readFile(path);
     EXPECT_EQ(final, x == kWon ? a : b);
     EXPECT_EQ(partial, 0);

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (header.ok() != r.facts.headerRead) std::abort();
   if (r.thumb) {
     if (r.thumb->w > korvu::THUMB_MAX || r.thumb->h > korvu::THUMB_MAX) std::abort();
-    if (const auto& box = r.thumb->trim; box && (box->x + box->w > header->w || box->y + box->h > header->h)) std::abort();
+    if (const auto& box = r.thumb->trim; box && (box->x + box->w > header->w || box->y + box->h > header->h))
+      std::abort();
   }
   return 0;
 }

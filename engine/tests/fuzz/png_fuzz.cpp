@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!img.color && img.icc) std::abort();
     if (img.icc && img.icc->size() > korvu::GANG_ICC_KEEP_MAX_) std::abort();
     // The profile the sheet build reads from the same image.
-    const auto p = korvu::gangProfile_(img.color, img.icc ? std::optional(std::span<const uint8_t>(*img.icc)) : std::nullopt,
-                                       img.srgb);
+    const auto p = korvu::gangProfile_(
+        img.color, img.icc ? std::optional(std::span<const uint8_t>(*img.icc)) : std::nullopt, img.srgb);
     if (p.name.empty() || p.key.empty()) std::abort();
     // Small images also go through the steps every design takes next.
     if (img.pixels() > 0 && img.pixels() <= (1u << 16)) {

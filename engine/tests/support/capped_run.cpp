@@ -78,8 +78,7 @@ Outcome collect(pid_t pid, int outFd, int errFd, int seconds) {
   for (const pollfd& p : fds)
     if (p.fd >= 0) close(p.fd);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   o.exited = !late && WIFEXITED(status);
   o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

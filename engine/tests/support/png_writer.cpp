@@ -13,7 +13,9 @@ void put32(std::vector<uint8_t>& v, uint32_t x) {
   for (int s = 24; s >= 0; s -= 8) v.push_back(uint8_t(x >> s));
 }
 
-struct P { uint32_t c0, r0, cs, rs; };
+struct P {
+  uint32_t c0, r0, cs, rs;
+};
 const P kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
 int paeth(int a, int b, int c) {

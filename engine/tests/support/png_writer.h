@@ -22,10 +22,10 @@ struct PngSpec {
   // Raw samples, channels per pixel in file order, row by row, each below 2^bits.
   std::vector<uint16_t> samples;
   std::optional<std::vector<uint8_t>> plte, trns, iccp;
-  std::optional<uint32_t> physPpm;   // pHYs in metres, X = Y
+  std::optional<uint32_t> physPpm;    // pHYs in metres, X = Y
   std::optional<uint32_t> physUnit0;  // pHYs with unit 0
   bool srgb = false;
-  int filter = -1;       // 0..4 for every row, -1 to cycle through all five
+  int filter = -1;        // 0..4 for every row, -1 to cycle through all five
   size_t idatPieces = 1;  // IDAT chunks the zlib stream is cut into
   bool idatGap = false;   // a text chunk between the IDAT pieces
   bool badCrc = false;    // every CRC wrong
@@ -35,8 +35,7 @@ struct PngSpec {
 
 int channelsOf(int type);
 // Deterministic pseudo-random samples for a fixture's size, type and depth.
-std::vector<uint16_t> randomSamples(uint32_t w, uint32_t h, int type, int bits, uint32_t seed,
-                                    int maxIndex = -1);
+std::vector<uint16_t> randomSamples(uint32_t w, uint32_t h, int type, int bits, uint32_t seed, int maxIndex = -1);
 // The filtered scan lines (filter bytes included), ready for compression.
 std::vector<uint8_t> scanLines(const PngSpec& s);
 std::vector<uint8_t> chunkBytes(const std::string& type, const std::vector<uint8_t>& data, bool badCrc = false);

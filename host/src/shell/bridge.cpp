@@ -16,7 +16,9 @@ constexpr const char* kJson = "application/json";
 constexpr const char* kBytes = "application/octet-stream";
 
 template <class... F>
-struct Overloaded : F... { using F::operator()...; };
+struct Overloaded : F... {
+  using F::operator()...;
+};
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -113,8 +115,8 @@ Bridge::~Bridge() { lanes_.reset(); }
 void Bridge::setPageEvents(std::function<void(const std::string&, const std::string&)> send) {
   pageEvents_ = std::move(send);
   lanes_->setEngineEvents([this](std::string_view kind, std::string detail) {
-    g_idle_add_full(G_PRIORITY_DEFAULT, deliverEvent, new PendingEvent{&pageEvents_, std::string(kind), std::move(detail)},
-                    nullptr);
+    g_idle_add_full(G_PRIORITY_DEFAULT, deliverEvent,
+                    new PendingEvent{&pageEvents_, std::string(kind), std::move(detail)}, nullptr);
   });
 }
 

@@ -30,8 +30,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commands.h"
 #include "command_lanes.h"
+#include "commands.h"
 
 namespace korvu::shell {
 

@@ -20,7 +20,10 @@ inline void runScript(WebKitWebView* view, const char* script) {
 // Runs a script and hands its result, as a boolean, to `done` (false when the
 // script failed).
 inline void runScriptForFlag(WebKitWebView* view, const char* script, void (*done)(bool, gpointer), gpointer data) {
-  struct Pending { void (*done)(bool, gpointer); gpointer data; };
+  struct Pending {
+    void (*done)(bool, gpointer);
+    gpointer data;
+  };
   webkit_web_view_evaluate_javascript(
       view, script, -1, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer user) {

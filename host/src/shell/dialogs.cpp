@@ -68,7 +68,12 @@ void Dialogs::onResponse(GtkNativeDialog* dialog, gint response, gpointer data) 
   // last reference goes once this signal handler has returned.
   ShellReply reply = std::move(self.reply_);
   self.reply_ = nullptr;
-  g_idle_add([](gpointer p) { g_object_unref(p); return G_SOURCE_REMOVE; }, self.open_.release());
+  g_idle_add(
+      [](gpointer p) {
+        g_object_unref(p);
+        return G_SOURCE_REMOVE;
+      },
+      self.open_.release());
   reply(toJson(answer));
 }
 

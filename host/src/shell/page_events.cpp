@@ -8,7 +8,9 @@ std::string eventScript(std::string_view kind, std::string_view detailJson) {
   // The kind is one of the fixed names above; the detail is JSON made by the
   // host, so both are safe to splice into the script.
   return "(() => { const f = globalThis.__korvuHostEvent; if (typeof f !== 'function') return false;"
-         " try { f('" + std::string(kind) + "', " + std::string(detailJson) + "); } catch (e) { console.error(e); }"
+         " try { f('" +
+         std::string(kind) + "', " + std::string(detailJson) +
+         "); } catch (e) { console.error(e); }"
          " return true; })()";
 }
 

@@ -25,6 +25,7 @@ std::string eventScript(std::string_view kind, std::string_view detailJson);
 void sendPageEvent(WebKitWebView* view, std::string_view kind, std::string_view detailJson = "null");
 
 // Delivers the event and reports whether the page had a dispatcher to take it.
-void sendPageEventChecked(WebKitWebView* view, std::string_view kind, void (*done)(bool delivered, gpointer), gpointer data);
+void sendPageEventChecked(WebKitWebView* view, std::string_view kind, void (*done)(bool delivered, gpointer),
+                          gpointer data);
 
 }  // namespace korvu::shell

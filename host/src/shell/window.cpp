@@ -23,7 +23,8 @@ WebKitWebView* newView(WebKitWebContext* context, bool automation) {
   webkit_user_content_manager_add_script(manager.get(), script);
   webkit_user_script_unref(script);
   return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                      manager.get(), "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+                                      manager.get(), "is-controlled-by-automation", automation ? TRUE : FALSE,
+                                      nullptr));
 }
 
 }  // namespace
@@ -82,7 +83,8 @@ void MainWindow::setIcon() {
   auto png = unpackEmbedded(*file);
   if (!png) return;
   auto loader = GRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
-  const bool ok = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr);
+  const bool ok =
+      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png->data()), png->size(), nullptr);
   if (gdk_pixbuf_loader_close(loader.get(), nullptr) && ok)
     if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader.get())) gtk_window_set_icon(window_, icon);
 }
@@ -128,8 +130,8 @@ void MainWindow::onActive(GObject*, GParamSpec*, gpointer data) {
 
 gboolean MainWindow::onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto& self = *static_cast<MainWindow*>(data);
-  const bool nowHidden = (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
-                         (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED);
+  const bool nowHidden =
+      (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) && (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED);
   if (nowHidden) sendPageEvent(self.view_, "hide");
   return FALSE;
 }

@@ -2,9 +2,9 @@
 // small window offering the given files as a drag (text/uri-list), then drives
 // the real pointer with XTest: press on itself, move to (x, y) on the screen,
 // release there. Usage: korvu_drag_source X Y FILE...
-#include <gtk/gtk.h>
-#include <gdk/gdkx.h>
 #include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <string>
@@ -78,7 +78,13 @@ int main(int argc, char** argv) {
   gtk_drag_source_set(drag.window, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
   g_signal_connect(drag.window, "drag-data-get", G_CALLBACK(onDataGet), &drag);
   gtk_widget_show_all(drag.window);
-  g_timeout_add(500, [](gpointer d) { g_timeout_add(50, tick, d); return G_SOURCE_REMOVE; }, &drag);
+  g_timeout_add(
+      500,
+      [](gpointer d) {
+        g_timeout_add(50, tick, d);
+        return G_SOURCE_REMOVE;
+      },
+      &drag);
   gtk_main();
   return 0;
 }
