@@ -2,7 +2,6 @@
 // names it claims, the record it writes, what a failure leaves behind, the
 // hot folder's numbered copies and the taking off of the made copies.
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { memoryBackend, type MemoryShell } from "../src/backend/memory";
 import type { Backend } from "../src/backend/types";
 import type { DureRizeveApi } from "../src/engine/api";
 import { makeOrderSheet, takeOff, type CreateJob } from "../src/app/create-sheet";
@@ -12,6 +11,7 @@ import { claimName, copyToHotFolder, sheetFileNames, sheetFileOf, stamp } from "
 import { recordText, type OrderRecord } from "../src/app/sheet-record";
 import type { SheetItem } from "../src/app/state";
 import { defaultSettings, type Settings } from "../src/settings/defaults";
+import { buildingBackend } from "./facts-support";
 import { loadApi, makePng, readSheetPng, solid } from "./engine-support";
 
 const LIB = "/Demo Library";
@@ -20,14 +20,6 @@ const HOT = "/RIP/hot";
 const NOW = new Date(2024, 0, 31, 9, 5, 7);
 const STAMP = "20240131-090507";
 
-const shell: MemoryShell = {
-  prompt: () => null,
-  notice: () => undefined,
-  showPng: () => undefined,
-  choosePngs: async () => [],
-  listenDrops: () => undefined,
-  listenWindow: () => undefined,
-};
 
 let E: DureRizeveApi;
 let B: Backend;
@@ -35,9 +27,7 @@ beforeAll(async () => {
   E = await loadApi();
 });
 beforeEach(async () => {
-  B = memoryBackend(shell, { inspect: async () => ({}), makeThumb: async () => Promise.reject(new Error("no")) }, (d, o) =>
-    E.build(d, o),
-  );
+  B = buildingBackend(E);
   await B.writeBytes(`${LIB}/Customers/Acme/red.png`, makePng({ w: 300, h: 600, rgba: solid(300, 600, [200, 10, 10, 255]), dpi: 300 }));
   await B.writeBytes(`${LIB}/Customers/Beta/blue.png`, makePng({ w: 60, h: 40, rgba: solid(60, 40, [10, 20, 240, 255]) }));
   await B.writeBytes(`${LIB}/Customers/Shop/dot.png`, makePng({ w: 30, h: 30, rgba: solid(30, 30, [250, 200, 0, 255]), dpi: 300 }));

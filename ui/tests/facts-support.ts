@@ -3,7 +3,8 @@
 // decoder and drawing surface (which Node lacks). The page's own thumbnail
 // maker is tested in the browser (e2e/design-facts.test.ts).
 import { crc32, deflateSync, inflateSync } from "node:zlib";
-import type { DemoInspector, MemoryShell } from "../src/backend/memory";
+import { memoryBackend, type DemoInspector, type MemoryShell } from "../src/backend/memory";
+import type { Backend } from "../src/backend/types";
 import type { DureRizeveApi } from "../src/engine/api";
 import { approxTrim, thumbSize, type Thumb } from "../src/design/thumbnail";
 import { pngHeader } from "../src/design/png-header";
@@ -113,4 +114,11 @@ function unfilteredRgba(bytes: Uint8Array, W: number, H: number): (x: number, y:
   const rowLen = 1 + W * 4;
   if (raw.length !== rowLen * H) throw new Error("not an unfiltered RGBA PNG");
   return (x, y, c) => raw[y * rowLen + 1 + x * 4 + c];
+}
+
+/** The demo storage with a sheet build through `E` and no design inspection (the sheet tests need none). */
+export function buildingBackend(E: DureRizeveApi): Backend {
+  return memoryBackend(quietShell(), { inspect: async () => ({}), makeThumb: async () => Promise.reject(new Error("no")) }, (d, o) =>
+    E.build(d, o),
+  );
 }

@@ -2,22 +2,14 @@
 // tree, sheets waiting as hidden files until committed new-only, and the
 // stored designs left whole for the next build.
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { memoryBackend, type MemoryShell } from "../src/backend/memory";
 import type { Backend, SheetJob } from "../src/backend/types";
 import type { DureRizeveApi } from "../src/engine/api";
+import { buildingBackend } from "./facts-support";
 import { loadApi, makePng, readSheetPng, solid } from "./engine-support";
 
 const LIB = "/Demo Library";
 const OUT = `${LIB}/Order Sheets`;
 
-const shell: MemoryShell = {
-  prompt: () => null,
-  notice: () => undefined,
-  showPng: () => undefined,
-  choosePngs: async () => [],
-  listenDrops: () => undefined,
-  listenWindow: () => undefined,
-};
 
 let E: DureRizeveApi;
 let B: Backend;
@@ -25,9 +17,7 @@ beforeAll(async () => {
   E = await loadApi();
 });
 beforeEach(async () => {
-  B = memoryBackend(shell, { inspect: async () => ({}), makeThumb: async () => Promise.reject(new Error("no")) }, (d, o) =>
-    E.build(d, o),
-  );
+  B = buildingBackend(E);
   await B.writeBytes(`${LIB}/Customers/Acme/red.png`, makePng({ w: 300, h: 600, rgba: solid(300, 600, [200, 10, 10, 255]), dpi: 300 }));
   await B.writeBytes(`${LIB}/Customers/Beta/blue.png`, makePng({ w: 60, h: 40, rgba: solid(60, 40, [10, 20, 240, 255]) }));
 });

@@ -1,20 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { memoryBackend } from "../src/backend/memory";
+import { quietShell } from "./facts-support";
 import { S } from "../src/app/state";
 import { loadSettings, saveSettings, saveSheetNow, saveSheetSoon, sheetFrom, sheetSavePending } from "../src/app/store";
 
-const shell = {
-  prompt: () => null,
-  notice: () => undefined,
-  showPng: () => undefined,
-  choosePngs: async () => [],
-  listenDrops: () => undefined,
-  listenWindow: () => undefined,
-};
-
 let writes: string[];
 beforeEach(() => {
-  const B = memoryBackend(shell);
+  const B = memoryBackend(quietShell());
   writes = [];
   const write = B.writeText.bind(B);
   B.writeText = (path, text, newOnly) => (writes.push(`${path} ${text}`), write(path, text, newOnly));

@@ -7,7 +7,7 @@
 // This module owns S.meta and S.metaDirty. Several computers may share a
 // library, so a save writes back only the designs this computer changed, on
 // top of the file as it is on disk at that moment.
-import type { InspectedFacts, PixelBox, ProfileFacts } from "../backend/types";
+import type { InspectedFacts, ProfileFacts } from "../backend/types";
 import { S, type DesignEntry } from "./state";
 import { dropThumb, thumbPath } from "./thumbs";
 import { customerDir, errText, join, keyOf } from "./util";
@@ -22,7 +22,7 @@ export const INSPECT_MAX_PX = 40_000_000;
 
 export const FACTS_FILE = ".designs.json";
 
-export interface DesignFacts {
+export interface DesignFacts extends InspectedFacts {
   v: number;
   size: number;
   modified: number;
@@ -30,18 +30,6 @@ export interface DesignFacts {
   dpiSet?: number;
   filler?: boolean;
   shopFiller?: boolean;
-  w?: number;
-  h?: number;
-  dpi?: number | null;
-  depth?: number;
-  profile?: ProfileFacts;
-  trim?: PixelBox | null;
-  halo?: boolean;
-  softPct?: number;
-  exact?: boolean;
-  tscale?: number;
-  noThumb?: boolean;
-  error?: string;
 }
 
 /** The facts file: `files` and whatever other members the file holds. */

@@ -3,6 +3,7 @@
 // any of it reaches the screen or the sheet: only the expected fields are
 // kept, numbers are forced to numbers and quantities to whole copies.
 import { isRecord } from "./json";
+import type { RecordPiece, RecordSheet as WrittenRecordSheet } from "./sheet-record";
 import { baseName, join, ordersDir } from "./util";
 
 export interface RecordItem {
@@ -10,25 +11,8 @@ export interface RecordItem {
   file: string;
   qty: number;
 }
-export interface RecordPiece {
-  customer: string;
-  file: string;
-  x: number;
-  y: number;
-  w: number;
-  h: number;
-  turned: boolean;
-}
-export interface RecordSheet {
-  file: string;
-  widthIn: number;
-  lengthIn: number;
-  transfers: number;
-  fillerCount: number;
-  fill: number;
-  mb: number;
-  pieces: RecordPiece[];
-}
+/** A stored sheet as the history reads it: the written sheet less its filler tally. */
+export type RecordSheet = Omit<WrittenRecordSheet, "fillers">;
 export interface OrderRecord {
   name: string;
   created: string;

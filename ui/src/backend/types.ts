@@ -1,5 +1,5 @@
 // The storage bridge's contract, shared by its two variants and the app.
-import type { BuildOptions, BuildResult, SheetPiece } from "../engine/types";
+import type { BuildOptions, BuildResult, WrittenSheet } from "../engine/types";
 
 export interface AppPaths {
   defaultLibrary: string;
@@ -86,16 +86,10 @@ export interface SheetJob {
 }
 
 /** One built sheet, waiting under a hidden temporary name until `commitSheet`. */
-export interface BuiltSheet {
+export interface BuiltSheet extends Omit<WrittenSheet, "blob"> {
   temp: string;
   /** The PNG's size in bytes. */
   size: number;
-  widthIn: number;
-  lengthIn: number;
-  widthPx: number;
-  heightPx: number;
-  pieces: SheetPiece[];
-  fillerCount: number;
 }
 
 /** The engine's build result, with each sheet's bytes in its temporary file. */
