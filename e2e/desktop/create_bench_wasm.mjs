@@ -1,0 +1,46 @@
+// The demo path's half of create_bench.py: the same sheet build through
+// engine.wasm under Node, with the options the demo's memory backend passes
+// (dropBytes, step reporter), timed from the call to the built sheets.
+//   node e2e/desktop/create_bench_wasm.mjs job.json   -> one JSON line
+// job.json: {designs: [{path, itemNumber, qty}], options}
+import { build } from "esbuild";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { performance } from "node:perf_hooks";
+
+const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
+const dir = mkdtempSync(join(tmpdir(), "korvu-create-bench-"));
+const bundle = join(dir, "engine.mjs");
+await build({
+  stdin: {
+    contents: `export { makeApi } from "./ui/src/engine/api"; export { instantiateEngine } from "./ui/src/engine/module";`,
+    resolveDir: root,
+    loader: "ts",
+  },
+  bundle: true,
+  platform: "node",
+  format: "esm",
+  outfile: bundle,
+  logLevel: "error",
+});
+const { makeApi, instantiateEngine } = await import(bundle);
+rmSync(dir, { recursive: true, force: true });
+const wasmPath = process.env.KORVU_WASM ?? join(root, "build/wasm/engine/engine.wasm");
+const engine = await instantiateEngine(readFileSync(wasmPath));
+const E = makeApi(engine);
+
+const job = JSON.parse(readFileSync(process.argv[2], "utf8"));
+const steps = [];
+const t0 = performance.now();
+// Reading the files is part of the demo's build too (from its memory tree).
+const designs = job.designs.map(({ path, ...d }) => ({ ...d, bytes: new Uint8Array(readFileSync(path)) }));
+const built = await E.build(designs, { ...job.options, fillers: [], dropBytes: true, onStep: (s) => steps.push(s) });
+const ms = performance.now() - t0;
+console.log(JSON.stringify({
+  ms,
+  steps: steps.length,
+  sheets: built.sheets.map((s) => ({ widthPx: s.widthPx, heightPx: s.heightPx, size: s.blob.length })),
+  memoryMiB: engine.ex.memory.buffer.byteLength / 2 ** 20,
+}));
