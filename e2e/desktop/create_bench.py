@@ -1,7 +1,8 @@
 """Measures sheet creation (not a test): a 22 in sheet of designs from 20
 real-size transparent 300-DPI PNGs, built by the real program under Xvfb
-(Backend.buildSheet served by the host, then each sheet committed, as
-createSheet does) against the same job through engine.wasm under Node (the
+(the panel's "Download PNG" clicked and the result dialog waited for; and
+Backend.buildSheet served by the host, then each sheet committed, as
+createSheet does, timed in the page) against the same job through engine.wasm under Node (the
 engine call the demo's Worker makes, see create_bench_wasm.mjs). Then the
 host's peak memory (VmHWM of the korvu process) for sheets of 60, 120 and 240
 in with copies scaled to the length, one program run per length.
@@ -177,6 +178,50 @@ def native_run(files, length_in, runs):
         k.cleanup()
 
 
+BUTTON = "button[data-act=createSheet][data-then=save]"
+
+
+def click_run(files, length_in, runs):
+    """The whole creation as the operator makes it: settings and the current
+    sheet laid out in the config folder, the designs in the library, then the
+    panel's "Download PNG" clicked and the result dialog waited for (polled
+    every 0.1 s, so the figure is up to that much late)."""
+    k = KorvuSession()
+    try:
+        k.start()
+        k.wait_for("return document.documentElement.dataset.ready === '1'")
+        paths = k.run_async("return await Backend.paths()")["ok"]
+        lib = paths["defaultLibrary"]
+        customer = os.path.join(lib, "Customers", "Bench")
+        os.makedirs(customer)
+        for path in files:
+            shutil.copy(path, customer)
+        o = job_for(length_in, "", "")["options"]
+        items = [{"customer": "Bench", "file": d["itemNumber"].split(" / ")[1], "qty": d["qty"]}
+                 for d in job_for(length_in, "", "")["designs"]]
+        os.makedirs(paths["config"], exist_ok=True)
+        with open(os.path.join(paths["config"], "settings.json"), "w") as f:
+            json.dump({"library": lib, "widthIn": o["widthIn"], "lengthIn": length_in, "padToLength": True,
+                       "edgeIn": o["edgeIn"], "gapIn": o["gapIn"], "trim": True, "layoutMode": "tight"}, f)
+        times = []
+        for _ in range(runs):
+            with open(os.path.join(paths["config"], "current-sheet.json"), "w") as f:
+                json.dump({"name": "Bench", "items": items}, f)
+            k.run("location.reload()")
+            time.sleep(1)
+            k.wait_for("return document.documentElement.dataset.ready === '1'")
+            k.wait_for(f"const b = document.querySelector('{BUTTON}'); return b && !b.disabled", timeout=60)
+            t = time.perf_counter()
+            k.run(f"document.querySelector('{BUTTON}').click()")
+            k.wait_for("const t = document.querySelector('.modal-title');"
+                       " return t && t.textContent === 'Gang sheet saved'", timeout=1800)
+            times.append(time.perf_counter() - t)
+        summary = k.run("return document.querySelector('.modal').innerText.split('\\n').filter(Boolean)[1]")
+        return {"times": times, "summary": summary}
+    finally:
+        k.cleanup()
+
+
 def wasm_run(files, length_in):
     with tempfile.TemporaryDirectory(prefix="korvu-create-bench-") as d:
         job = job_for(length_in, d, CACHE)
@@ -207,6 +252,9 @@ def main():
     files = ensure_designs()
 
     print("120 in sheet, 120 copies of 20 designs:", flush=True)
+    clicked = click_run(files, 120, a.runs)
+    print(f"  native, click on Download PNG to the result dialog: best {min(clicked['times']):.2f} s "
+          f"(runs {', '.join(f'{t:.2f}' for t in clicked['times'])} s); dialog: {clicked['summary']}", flush=True)
     nat = native_run(files, 120, a.runs)
     best = min(nat["times"])
     print(f"  native (real window, buildSheet + commit): best {best / 1000:.2f} s "
@@ -215,7 +263,8 @@ def main():
         w = wasm_run(files, 120)
         print(f"  demo engine (engine.wasm under Node, one thread): {w['ms'] / 1000:.2f} s; "
               f"sheets: {describe(w['sheets'])}; module memory {w['memoryMiB']:.0f} MiB", flush=True)
-        print(f"  ratio demo / native: {w['ms'] / best:.1f}x (goal >= 10x)", flush=True)
+        print(f"  ratio demo / native buildSheet + commit: {w['ms'] / best:.1f}x; "
+              f"demo / native click to dialog: {w['ms'] / 1000 / min(clicked['times']):.1f}x (goal >= 10x)", flush=True)
 
     print("host peak memory (VmHWM of korvu) by sheet length, copies = length:", flush=True)
     for length in [int(x) for x in a.lengths.split(",")]:
