@@ -270,7 +270,8 @@ const draw = time(() => KorvuApp.paintPanel());
 const flushed = time(() => { KorvuApp.paintPanel(); flush(); });
 const p = KorvuApp.paintPanel();
 return {plan, draw, flushed, problems: p.problems, sheets: p.sheets.length, count: p.count,
-        canvases: document.querySelectorAll('#sheetBody canvas').length};
+        canvases: document.querySelectorAll('#sheetBody canvas').length, dpr: devicePixelRatio,
+        pixels: [...document.querySelectorAll('#sheetBody canvas')].map(c => `${c.width}x${c.height}`).join(' ')};
 """
 
 
@@ -290,10 +291,11 @@ def bench_panel(k):
                 return f"{t['median']:.2f} ms ({t['min']:.2f}\u2013{t['max']:.2f})"
             rows.append(f"{copies:5} copies, {f'{length} in sheets' if length else 'one long sheet'} "
                         f"({r['sheets']} sheet(s)): plan {f(r['plan'])}; panel draw {f(r['draw'])}; "
-                        f"flushed {f(r['flushed'])}")
+                        f"flushed {f(r['flushed'])}; canvases {r['pixels']} px at ratio {r['dpr']}")
     print(f"\nOne panel draw in the real window (WebKitGTK, Xvfb, window {size.get('width')} x "
           f"{size.get('height')}), median (min\u2013max) of {RUNS}:")
     print("\n".join(rows))
+    print("(performance.now() in WebKitGTK counts whole milliseconds here)")
     stop(k)
 
 
