@@ -27,7 +27,7 @@ class CliBuild : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "folder.png");
-    testpng::PngSpec s;
+    testpng::PngFixture s;
     s.w = 120;
     s.h = 90;
     s.physPpm = 11811;

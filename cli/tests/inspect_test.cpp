@@ -66,7 +66,7 @@ std::vector<std::string> keysOf(const nlohmann::ordered_json& j) {
 }
 
 TEST_F(CliInspect, PrintsTheStoredRecordAndWritesTheThumbnail) {
-  korvu::testpng::PngSpec s;
+  korvu::testpng::PngFixture s;
   s.w = 500, s.h = 250, s.type = 6, s.bits = 8;
   s.samples.assign(size_t(s.w) * s.h * 4, 0);
   for (uint32_t y = 20; y < 120; ++y)

@@ -3,33 +3,11 @@
 // (dropBytes, step reporter), timed from the call to the built sheets.
 //   node e2e/desktop/create_bench_wasm.mjs job.json   -> one JSON line
 // job.json: {designs: [{path, itemNumber, qty}], options}
-import { build } from "esbuild";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, dirname } from "node:path";
-import { fileURLToPath } from "node:url";
+import { loadEngine } from "../../engine/wasm/node-engine.mjs";
+import { readFileSync } from "node:fs";
 import { performance } from "node:perf_hooks";
 
-const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
-const dir = mkdtempSync(join(tmpdir(), "korvu-create-bench-"));
-const bundle = join(dir, "engine.mjs");
-await build({
-  stdin: {
-    contents: `export { makeApi } from "./ui/src/engine/api"; export { instantiateEngine } from "./ui/src/engine/module";`,
-    resolveDir: root,
-    loader: "ts",
-  },
-  bundle: true,
-  platform: "node",
-  format: "esm",
-  outfile: bundle,
-  logLevel: "error",
-});
-const { makeApi, instantiateEngine } = await import(bundle);
-rmSync(dir, { recursive: true, force: true });
-const wasmPath = process.env.KORVU_WASM ?? join(root, "build/wasm/engine/engine.wasm");
-const engine = await instantiateEngine(readFileSync(wasmPath));
-const E = makeApi(engine);
+const { E, engine } = await loadEngine();
 
 const job = JSON.parse(readFileSync(process.argv[2], "utf8"));
 const steps = [];

@@ -28,7 +28,7 @@ struct Art {
 
 // A PNG whose colours vary from pixel to pixel, so misplaced copies show.
 std::vector<uint8_t> png(const Art& a) {
-  testpng::PngSpec s;
+  testpng::PngFixture s;
   s.w = a.w;
   s.h = a.h;
   s.type = 6;

@@ -23,8 +23,8 @@ namespace tp = testpng;
 const Bytes kIcc = {'s', 'h', 'o', 'p', 0, 0, 1, 2, 3};
 
 // A w × h RGBA image, clear except for an opaque box at (x, y, bw, bh).
-tp::PngSpec artSpec(uint32_t w, uint32_t h, int bits, PixelBox art) {
-  tp::PngSpec s;
+tp::PngFixture artSpec(uint32_t w, uint32_t h, int bits, PixelBox art) {
+  tp::PngFixture s;
   s.w = w, s.h = h, s.type = 6, s.bits = bits;
   s.samples.assign(size_t(w) * h * 4, 0);
   const uint16_t full = bits == 16 ? 65535 : 255;
@@ -58,24 +58,24 @@ std::vector<std::string> keysOf(const nlohmann::ordered_json& j) {
 }
 
 TEST(PngHeader, FactsTable) {
-  tp::PngSpec metres = artSpec(3, 2, 8, {0, 0, 1, 1});
+  tp::PngFixture metres = artSpec(3, 2, 8, {0, 0, 1, 1});
   metres.physPpm = 11811;
-  tp::PngSpec unit0 = artSpec(3, 2, 8, {0, 0, 1, 1});
+  tp::PngFixture unit0 = artSpec(3, 2, 8, {0, 0, 1, 1});
   unit0.physUnit0 = 11811;
-  tp::PngSpec odd = artSpec(5, 4, 16, {0, 0, 1, 1});
+  tp::PngFixture odd = artSpec(5, 4, 16, {0, 0, 1, 1});
   odd.physPpm = 5905;  // 149.987 → 150.0
-  tp::PngSpec greyIcc;
+  tp::PngFixture greyIcc;
   greyIcc.w = 2, greyIcc.h = 2, greyIcc.type = 4, greyIcc.bits = 8, greyIcc.samples = {0, 255, 9, 255, 9, 0, 1, 1};
   greyIcc.iccp = kIcc;
-  tp::PngSpec colourIcc = artSpec(2, 2, 8, {0, 0, 1, 1});
+  tp::PngFixture colourIcc = artSpec(2, 2, 8, {0, 0, 1, 1});
   colourIcc.iccp = kIcc;
   colourIcc.srgb = true;
-  tp::PngSpec palette;
+  tp::PngFixture palette;
   palette.w = 4, palette.h = 1, palette.type = 3, palette.bits = 2, palette.samples = {0, 1, 2, 3};
   palette.plte = Bytes(12, 50);
   struct Case {
     const char* what;
-    tp::PngSpec spec;
+    tp::PngFixture png;
     std::optional<double> dpi;
     int depth, ct;
     bool color, icc, srgb;
@@ -89,11 +89,11 @@ TEST(PngHeader, FactsTable) {
       {"palette at 2 bits", palette, std::nullopt, 2, 3, true, false, false},
   };
   for (const auto& c : cases) {
-    const Bytes file = tp::writePng(c.spec);
+    const Bytes file = tp::writePng(c.png);
     auto h = pngHeader(file);
     ASSERT_TRUE(h) << c.what << ": " << h.error();
-    EXPECT_EQ(h->w, c.spec.w) << c.what;
-    EXPECT_EQ(h->h, c.spec.h) << c.what;
+    EXPECT_EQ(h->w, c.png.w) << c.what;
+    EXPECT_EQ(h->h, c.png.h) << c.what;
     EXPECT_EQ(h->dpi, c.dpi) << c.what;
     EXPECT_EQ(h->depth, c.depth) << c.what;
     EXPECT_EQ(h->ct, c.ct) << c.what;
@@ -226,12 +226,12 @@ TEST(Thumb, ShrinksIntoAnRgba8PngWithItsBox) {
 }
 
 TEST(DesignFacts, FromBytesTable) {
-  tp::PngSpec art = artSpec(40, 30, 8, {5, 6, 10, 8});
+  tp::PngFixture art = artSpec(40, 30, 8, {5, 6, 10, 8});
   art.physPpm = 11811;
-  tp::PngSpec deep = artSpec(40, 30, 16, {0, 0, 40, 30});
+  tp::PngFixture deep = artSpec(40, 30, 16, {0, 0, 40, 30});
   deep.physUnit0 = 3000;
-  tp::PngSpec clear = artSpec(20, 20, 8, {0, 0, 0, 0});
-  tp::PngSpec greyIcc;
+  tp::PngFixture clear = artSpec(20, 20, 8, {0, 0, 0, 0});
+  tp::PngFixture greyIcc;
   greyIcc.w = 2, greyIcc.h = 1, greyIcc.type = 4, greyIcc.bits = 8, greyIcc.samples = {10, 255, 10, 255};
   greyIcc.iccp = kIcc;
   Bytes broken = tp::writePng(artSpec(8, 8, 8, {0, 0, 8, 8}));

@@ -124,7 +124,7 @@ TEST(HostileInput, DecodesInTimeAndMemoryThatFollowTheImage) {
   // 30000 × 30000 RGBA: 3.6 GB of pixels, all zero, so its data is all zeros too.
   const uint64_t bigLines = uint64_t(30000) * (1 + 30000 * 4);
   const Bytes lines = testpng::scanLines([] {
-    testpng::PngSpec s;
+    testpng::PngFixture s;
     s.w = 600, s.h = 420, s.filter = 1;
     s.samples = testpng::randomSamples(600, 420, 6, 8, 4);
     return s;

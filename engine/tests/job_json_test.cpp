@@ -17,7 +17,7 @@ namespace {
 using nlohmann::json;
 
 std::vector<uint8_t> smallPng(uint32_t w = 6, uint32_t h = 4) {
-  testpng::PngSpec s;
+  testpng::PngFixture s;
   s.w = w;
   s.h = h;
   s.physPpm = 11811;

@@ -11,7 +11,7 @@
 namespace korvu {
 namespace {
 
-using testpng::PngSpec;
+using testpng::PngFixture;
 using Bytes = std::vector<uint8_t>;
 
 // libspng's RGBA at the reader's depth (16-bit samples host-endian), or none.
@@ -38,8 +38,8 @@ Image mustDecode(const Bytes& file) {
   return r.ok() ? std::move(*r) : Image{};
 }
 
-PngSpec made(uint32_t w, uint32_t h, int type, int bits, bool interlace, uint32_t seed) {
-  PngSpec s;
+PngFixture made(uint32_t w, uint32_t h, int type, int bits, bool interlace, uint32_t seed) {
+  PngFixture s;
   s.w = w, s.h = h, s.type = type, s.bits = bits, s.interlace = interlace;
   if (type == 3) {
     const int entries = std::min(1 << bits, 200);
@@ -64,7 +64,7 @@ TEST(PngReader, MatchesLibspngForEveryTypeDepthAndInterlace) {
       for (bool interlace : {false, true}) {
         for (auto [w, h] : sizes) {
           for (int variant = 0; variant < 2; ++variant) {
-            PngSpec s = made(w, h, type, bits, interlace, ++seed);
+            PngFixture s = made(w, h, type, bits, interlace, ++seed);
             s.idatPieces = variant ? 3 : 1;
             if (variant && (type == 0 || type == 2)) {
               // Key = the first pixel, so it certainly occurs.
@@ -105,7 +105,7 @@ TEST(PngReader, LowBitGreyScalesToFullRange) {
       {2, {0, 85, 170, 255}},
       {4, {0, 17, 34, 51, 68, 85, 102, 119, 136, 153, 170, 187, 204, 221, 238, 255}}};
   for (const auto& [bits, want] : cases) {
-    PngSpec s;
+    PngFixture s;
     s.type = 0, s.bits = bits, s.w = uint32_t(want.size()), s.h = 1;
     for (size_t i = 0; i < want.size(); ++i) s.samples.push_back(uint16_t(i));
     const Image img = mustDecode(testpng::writePng(s));
@@ -119,7 +119,7 @@ TEST(PngReader, LowBitGreyScalesToFullRange) {
 
 TEST(PngReader, SixteenBitKeepsSamplesAndOpaqueIs65535) {
   for (int type : {0, 2}) {
-    PngSpec s;
+    PngFixture s;
     s.type = type, s.bits = 16, s.w = 2, s.h = 1;
     s.samples.assign(size_t(2 * testpng::channelsOf(type)), 0x1234);
     s.samples[0] = 0xfedc;
@@ -133,7 +133,7 @@ TEST(PngReader, SixteenBitKeepsSamplesAndOpaqueIs65535) {
 }
 
 TEST(PngReader, GreyKeyClearsOnlyEqualPixelsAndKeepsTheirGrey) {
-  PngSpec s;
+  PngFixture s;
   s.type = 0, s.bits = 8, s.w = 4, s.h = 1, s.samples = {10, 20, 10, 30};
   s.trns = Bytes{0, 10};
   const Image img = mustDecode(testpng::writePng(s));
@@ -149,7 +149,7 @@ TEST(PngReader, GreyKeyClearsOnlyEqualPixelsAndKeepsTheirGrey) {
 }
 
 TEST(PngReader, PaletteShortTransparencyAndIndicesPastTheEnd) {
-  PngSpec s;
+  PngFixture s;
   s.type = 3, s.bits = 8, s.w = 4, s.h = 1, s.samples = {0, 1, 2, 9};
   s.plte = Bytes{1, 2, 3, 4, 5, 6, 7};  // entry 2 has only its red sample
   s.trns = Bytes{100};
@@ -167,7 +167,7 @@ TEST(PngReader, ResolutionFromPhysInMetresOnly) {
   const Case cases[] = {{11811, {}, 300.0}, {11810, {}, 300.0}, {5906, {}, 150.0}, {5905, {}, 150.0},
                         {2835, {}, 72.0},   {3937, {}, 100.0},  {{}, 11811, {}},   {{}, {}, {}}};
   for (const auto& c : cases) {
-    PngSpec s = made(2, 2, 6, 8, false, 7);
+    PngFixture s = made(2, 2, 6, 8, false, 7);
     s.physPpm = c.ppm, s.physUnit0 = c.unit0;
     const Image img = mustDecode(testpng::writePng(s));
     EXPECT_EQ(img.dpi, c.dpi) << (c.ppm ? *c.ppm : 0);
@@ -176,14 +176,14 @@ TEST(PngReader, ResolutionFromPhysInMetresOnly) {
 
 TEST(PngReader, ProfileAndSrgbTagsAndGreyDropsTheProfile) {
   const Bytes icc = {'p', 0, 0, 0x78, 0x9c, 3, 0, 0, 0, 0, 1};
-  PngSpec rgb = made(2, 2, 2, 8, false, 3);
+  PngFixture rgb = made(2, 2, 2, 8, false, 3);
   rgb.iccp = icc, rgb.srgb = true;
   const Image a = mustDecode(testpng::writePng(rgb));
   EXPECT_EQ(a.icc, icc);
   EXPECT_TRUE(a.srgb);
   EXPECT_TRUE(a.color);
   for (int type : {0, 4}) {
-    PngSpec grey = made(2, 2, type, 8, false, 3);
+    PngFixture grey = made(2, 2, type, 8, false, 3);
     grey.iccp = icc;
     const Image g = mustDecode(testpng::writePng(grey));
     EXPECT_FALSE(g.icc.has_value());
@@ -194,37 +194,37 @@ TEST(PngReader, ProfileAndSrgbTagsAndGreyDropsTheProfile) {
 
 TEST(PngReader, InterlacedSmallImagesEqualPlainOnes) {
   for (auto [w, h] : {std::pair{1u, 1u}, std::pair{3u, 3u}, std::pair{2u, 5u}}) {
-    PngSpec s = made(w, h, 6, 8, false, 11);
+    PngFixture s = made(w, h, 6, 8, false, 11);
     const Image plain = mustDecode(testpng::writePng(s));
     s.interlace = true;
     const Image inter = mustDecode(testpng::writePng(s));
     EXPECT_EQ(plain.px, inter.px) << w << "x" << h;
   }
   // 1 × 1 has one pass: a single filter byte and one pixel, nothing else.
-  PngSpec one = made(1, 1, 6, 8, true, 5);
+  PngFixture one = made(1, 1, 6, 8, true, 5);
   EXPECT_EQ(testpng::scanLines(one).size(), 5u);
   // 3 × 3 reads passes 1, 4, 5, 6 (two rows) and 7, at 4 bytes a pixel plus a filter byte a row.
-  PngSpec three = made(3, 3, 6, 8, true, 5);
+  PngFixture three = made(3, 3, 6, 8, true, 5);
   EXPECT_EQ(testpng::scanLines(three).size(), 5u + 5 + 9 + 2 * 5 + 13);
 }
 
 TEST(PngReader, ChunkWalkToleratesCrcsTrailingChunksAndLeftoverData) {
-  PngSpec s = made(5, 4, 6, 8, false, 21);
+  PngFixture s = made(5, 4, 6, 8, false, 21);
   const Bytes want = mustDecode(testpng::writePng(s)).px;
 
-  PngSpec crc = s;
+  PngFixture crc = s;
   crc.badCrc = true;
   EXPECT_EQ(mustDecode(testpng::writePng(crc)).px, want);
 
-  PngSpec after = s;  // an IDAT after IEND would break the stream if it were read
+  PngFixture after = s;  // an IDAT after IEND would break the stream if it were read
   after.afterIend = {{"IDAT", {1, 2, 3}}, {"IHDR", testpng::ihdr(1, 1, 8, 0, false)}};
   EXPECT_EQ(mustDecode(testpng::writePng(after)).px, want);
 
-  PngSpec gap = s;  // IDAT pieces with another chunk between them
+  PngFixture gap = s;  // IDAT pieces with another chunk between them
   gap.idatPieces = 4, gap.idatGap = true;
   EXPECT_EQ(mustDecode(testpng::writePng(gap)).px, want);
 
-  PngSpec extra = s;  // bytes after the last row are ignored
+  PngFixture extra = s;  // bytes after the last row are ignored
   extra.extraData = {9, 9, 9};
   EXPECT_EQ(mustDecode(testpng::writePng(extra)).px, want);
 
@@ -239,9 +239,9 @@ TEST(PngReader, ChunkWalkToleratesCrcsTrailingChunksAndLeftoverData) {
 TEST(PngReader, GatheringInPlaceKeepsChunksThatFollowTheImageData) {
   // A palette and its transparency after the first IDAT piece (out of order,
   // but read): gathering the pieces must not overwrite them.
-  PngSpec s = made(9, 7, 3, 8, false, 31);
+  PngFixture s = made(9, 7, 3, 8, false, 31);
   s.idatPieces = 3;
-  const Bytes plain = testpng::writePng(PngSpec{s});
+  const Bytes plain = testpng::writePng(PngFixture{s});
   const Image want = mustDecode(plain);
   Bytes moved;
   {
@@ -268,7 +268,7 @@ TEST(PngReader, GatheringInPlaceKeepsChunksThatFollowTheImageData) {
 
 TEST(PngReader, FailuresCarryTheNameAndOneReason) {
   using testpng::Chunk;
-  const PngSpec good = made(4, 3, 6, 8, false, 2);
+  const PngFixture good = made(4, 3, 6, 8, false, 2);
   const Bytes lines = testpng::scanLines(good);
   auto withLines = [&](Bytes l, Bytes hdr) {
     return testpng::fromChunks({{"IHDR", hdr}, {"IDAT", testpng::zlib(l)}, {"IEND", {}}});
@@ -317,7 +317,7 @@ TEST(PngReader, FailuresCarryTheNameAndOneReason) {
 
 TEST(PngReader, ShortDataReportsTheFirstFaultInRowOrder) {
   // A bad filter in row 2 comes before data missing from row 3.
-  const PngSpec s = made(4, 3, 6, 8, false, 2);
+  const PngFixture s = made(4, 3, 6, 8, false, 2);
   Bytes lines = testpng::scanLines(s);
   lines[17] = 7;
   lines.resize(lines.size() - 3);

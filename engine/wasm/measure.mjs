@@ -4,7 +4,7 @@
 // few runs of one realistic sheet build natively (korvu-cli build) and in
 // WebAssembly (DureRizeve.build under Node), and of one four-mode plan of
 // 200 pieces through DureRizeve.arrange, marshalling included.
-import { build } from "esbuild";
+import { loadEngine } from "./node-engine.mjs";
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync, existsSync } from "node:fs";
 import { tmpdir, cpus } from "node:os";
@@ -16,24 +16,7 @@ const root = join(dirname(fileURLToPath(import.meta.url)), "../..");
 const cli = process.argv[2] ?? [join(root, "build/h-wasm-native/cli/korvu-cli"), join(root, "build/native/cli/korvu-cli")].find(existsSync);
 const dir = mkdtempSync(join(tmpdir(), "korvu-measure-"));
 
-const bundle = join(dir, "engine.mjs");
-await build({
-  stdin: {
-    contents: `export { makeApi } from "./ui/src/engine/api"; export { instantiateEngine } from "./ui/src/engine/module"; export { makePng } from "./ui/tests/engine-support";`,
-    resolveDir: root,
-    loader: "ts",
-  },
-  bundle: true,
-  platform: "node",
-  format: "esm",
-  outfile: bundle,
-  logLevel: "error",
-});
-const { makeApi, instantiateEngine, makePng } = await import(bundle);
-const { readFileSync } = await import("node:fs");
-const wasmPath = process.env.KORVU_WASM ?? join(root, "build/wasm/engine/engine.wasm");
-const engine = await instantiateEngine(readFileSync(wasmPath));
-const E = makeApi(engine);
+const { E, engine, makePng } = await loadEngine(`export { makePng } from "./ui/tests/engine-support";`);
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 function time(runs, f) {

@@ -28,7 +28,7 @@ using test::writeFile;
 
 // A w × h design at `dpi`, opaque all over.
 std::string designPng(uint32_t w, uint32_t h, uint32_t ppm = 11811) {
-  testpng::PngSpec s;
+  testpng::PngFixture s;
   s.w = w, s.h = h, s.type = 6, s.bits = 8;
   s.samples.assign(size_t(w) * h * 4, 200);
   s.physPpm = ppm;

@@ -26,7 +26,7 @@ using Ordered = nlohmann::ordered_json;
 
 // A 300 DPI design, 600 × 300, clear but for an opaque box at (50, 40, 200, 100).
 std::string designPng() {
-  testpng::PngSpec s;
+  testpng::PngFixture s;
   s.w = 600, s.h = 300, s.type = 6, s.bits = 8;
   s.samples.assign(size_t(s.w) * s.h * 4, 0);
   for (uint32_t y = 40; y < 140; ++y)

@@ -39,7 +39,7 @@ std::vector<uint16_t> randomSamples(uint32_t w, uint32_t h, int type, int bits, 
   return v;
 }
 
-std::vector<uint8_t> scanLines(const PngSpec& s) {
+std::vector<uint8_t> scanLines(const PngFixture& s) {
   const int ch = channelsOf(s.type);
   const size_t bpp = std::max(1, ch * s.bits / 8);
   std::vector<uint8_t> out;
@@ -125,7 +125,7 @@ std::vector<uint8_t> fromChunks(const std::vector<Chunk>& chunks) {
   return f;
 }
 
-std::vector<uint8_t> writePng(const PngSpec& s) {
+std::vector<uint8_t> writePng(const PngFixture& s) {
   std::vector<Chunk> cs;
   cs.push_back({"IHDR", ihdr(s.w, s.h, s.bits, s.type, s.interlace)});
   if (s.iccp) cs.push_back({"iCCP", *s.iccp});

@@ -15,7 +15,7 @@ struct Chunk {
   std::vector<uint8_t> data;
 };
 
-struct PngSpec {
+struct PngFixture {
   uint32_t w = 1, h = 1;
   int type = 6, bits = 8;
   bool interlace = false;
@@ -37,9 +37,9 @@ int channelsOf(int type);
 // Deterministic pseudo-random samples for a fixture's size, type and depth.
 std::vector<uint16_t> randomSamples(uint32_t w, uint32_t h, int type, int bits, uint32_t seed, int maxIndex = -1);
 // The filtered scan lines (filter bytes included), ready for compression.
-std::vector<uint8_t> scanLines(const PngSpec& s);
+std::vector<uint8_t> scanLines(const PngFixture& s);
 std::vector<uint8_t> chunkBytes(const std::string& type, const std::vector<uint8_t>& data, bool badCrc = false);
-std::vector<uint8_t> writePng(const PngSpec& s);
+std::vector<uint8_t> writePng(const PngFixture& s);
 // A file from chunks as given (after the signature), for hand-built damage.
 std::vector<uint8_t> fromChunks(const std::vector<Chunk>& chunks);
 std::vector<uint8_t> ihdr(uint32_t w, uint32_t h, int bits, int type, bool interlace);

@@ -13,7 +13,7 @@ import { infoOf } from "./facts";
 import type { Handlers } from "./handlers";
 import { renderDesigns } from "./designs";
 import { closeModal } from "./dialogs";
-import { FILLER_MAX_DEFAULT, type FillerSpec } from "./plan";
+import { FILLER_MAX_DEFAULT, type KnownFiller } from "./plan";
 import { renderSheet } from "./panels";
 import { showResult } from "./result-dialog";
 import { openAll, sendToHotFolder } from "./order-files";
@@ -56,7 +56,7 @@ export interface CreateJob {
   /** The DPI set in the app for a design, if any. */
   dpiSet(customer: string, file: string): number | undefined;
   /** The Gap Fillers to offer the build (none unless gap filling is on). */
-  fillers: readonly FillerSpec[];
+  fillers: readonly KnownFiller[];
   onStep(text: string): void;
   now(): Date;
 }
@@ -81,7 +81,7 @@ export function buildOptions(st: Settings, mode: Mode): Omit<BuildOptions, "onSt
   };
 }
 
-const fillerFile = (f: FillerSpec, dir: (customer: string) => string, dpi: (info: DesignFacts) => number | null): SheetFillerFile => {
+const fillerFile = (f: KnownFiller, dir: (customer: string) => string, dpi: (info: DesignFacts) => number | null): SheetFillerFile => {
   const d = dpi(f.info);
   return {
     id: keyOf(f.customer, f.file),
@@ -163,7 +163,7 @@ export async function createSheet(then: Then): Promise<void> {
   renderSheet();
   let made: SheetResult;
   try {
-    let fillers: FillerSpec[] = [];
+    let fillers: KnownFiller[] = [];
     if (settings.fillGaps) {
       await loadFillerLibrary();
       fillers = knownFillers();

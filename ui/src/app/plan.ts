@@ -65,7 +65,7 @@ export interface PlanContext {
   E: PlanEngine;
 }
 
-export interface FillerSpec {
+export interface KnownFiller {
   customer: string;
   file: string;
   wIn: number;
@@ -90,7 +90,7 @@ interface Spot {
   h: number;
   turned: boolean;
 }
-export type PlannedCopy = (Spot & { row: PlanRow; filler?: undefined }) | (Spot & { filler: FillerSpec; row?: undefined });
+export type PlannedCopy = (Spot & { row: PlanRow; filler?: undefined }) | (Spot & { filler: KnownFiller; row?: undefined });
 
 export interface PlannedSheet {
   W: number;
@@ -141,8 +141,8 @@ export function layoutModeOf(settings: Settings): Mode {
 const isFacts = (v: unknown): v is DesignFacts => typeof v === "object" && v !== null && !Array.isArray(v);
 
 /** Every usable Gap Filler of every customer whose facts are loaded. */
-export function knownFillersIn(ctx: PlanContext): FillerSpec[] {
-  const out: FillerSpec[] = [];
+export function knownFillersIn(ctx: PlanContext): KnownFiller[] {
+  const out: KnownFiller[] = [];
   for (const [customer, m] of Object.entries(ctx.meta)) {
     for (const [file, info] of Object.entries(m?.files ?? {})) {
       if (!isFacts(info) || !info.filler || ctx.facts.designProblem(info)) continue;
@@ -280,9 +280,9 @@ export function planSheetIn(ctx: PlanContext): Plan {
       pieceRow.push(r);
     }
   }
-  const specs = s.fillGaps ? knownFillersIn(ctx) : [];
-  const byId = new Map(specs.map((f) => [keyOf(f.customer, f.file), f]));
-  const fillers: FillerSize[] = specs.map((f) => ({
+  const known = s.fillGaps ? knownFillersIn(ctx) : [];
+  const byId = new Map(known.map((f) => [keyOf(f.customer, f.file), f]));
+  const fillers: FillerSize[] = known.map((f) => ({
     id: keyOf(f.customer, f.file),
     w: Math.max(1, px(f.wIn)),
     h: Math.max(1, px(f.hIn)),
@@ -314,10 +314,10 @@ export function planSheetIn(ctx: PlanContext): Plan {
       mainPx += p.w * p.h;
     }
     for (const f of a.fillers) {
-      const spec = byId.get(f.id) as FillerSpec;
-      placed.push({ filler: spec, x: g.edge + f.x, y: g.edge + f.y, w: f.w, h: f.h, turned: f.turned });
+      const filler = byId.get(f.id) as KnownFiller;
+      placed.push({ filler, x: g.edge + f.x, y: g.edge + f.y, w: f.w, h: f.h, turned: f.turned });
       fillPx += f.w * f.h;
-      const name = spec.file.replace(/\.png$/i, "");
+      const name = filler.file.replace(/\.png$/i, "");
       tally.set(name, (tally.get(name) ?? 0) + 1);
       fillerCount++;
     }

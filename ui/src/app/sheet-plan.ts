@@ -12,7 +12,7 @@ import {
   layoutModeOf,
   planSheetIn,
   type FactsView,
-  type FillerSpec,
+  type KnownFiller,
   type Plan,
   type PlanContext,
 } from "./plan";
@@ -32,7 +32,7 @@ export function planContext(): PlanContext {
 
 /** Synchronous: loaded design facts and settings only. */
 export const planSheet = (): Plan => planSheetIn(planContext());
-export const knownFillers = (): FillerSpec[] => knownFillersIn(planContext());
+export const knownFillers = (): KnownFiller[] => knownFillersIn(planContext());
 export const fillerWarnings = (): string[] => fillerWarningsIn(planContext());
 export const fillerBandHint = (): string => fillerBandHintIn(planContext());
 export const filmRate = (): number => filmRateOf(S.settings ?? defaultSettings());
