@@ -29,9 +29,14 @@ async function answer(page: Page, text: string | null): Promise<void> {
 }
 
 async function newCustomer(page: Page, name: string): Promise<void> {
+  const before = await page.evaluate(() => KorvuApp.S.current);
   await page.click("[data-act=newCustomer]");
   await answer(page, name);
-  await page.waitForFunction(() => KorvuApp.S.current !== null && document.querySelector(".lib-who") !== null);
+  // Opened once the open customer is no longer the one before and its head is drawn.
+  await page.waitForFunction(
+    (prev) => KorvuApp.S.current !== null && KorvuApp.S.current !== prev && document.querySelector(".lib-who") !== null,
+    before,
+  );
 }
 
 type Upload = { name: string; mimeType: string; buffer: Buffer };
@@ -149,7 +154,10 @@ describe("customers", () => {
   it("files names under the letter strip, sorts digit runs as numbers, and opens a name taken in another case", async () => {
     const page = await open();
     for (const n of ["Shop 10", "shop 2", "Bob", "3M", "Shop 1"]) await newCustomer(page, n);
-    expect(await page.$$eval(".cust .cname", (els) => els.map((e) => e.firstChild?.textContent))).toEqual(["3M", "Bob", "Shop 1", "shop 2", "Shop 10"]);
+    // The last customer's row may be drawn just after its opening.
+    await expect
+      .poll(() => page.$$eval(".cust .cname", (els) => els.map((e) => e.firstChild?.textContent)))
+      .toEqual(["3M", "Bob", "Shop 1", "shop 2", "Shop 10"]);
     expect(await page.textContent("#customerCount")).toBe("5");
     const live = await page.$$eval(".az:not(.dim)", (els) => els.map((e) => e.textContent));
     expect(live).toEqual(["All", "B", "S"]);
