@@ -86,6 +86,25 @@ describe("importing designs", () => {
     await page.close();
   });
 
+  it("leaves a name free for the next file when a copy fails for another reason than a taken name", async () => {
+    const page = await open();
+    await newCustomer(page, "Twice");
+    const bytes = [...png("logo.png", 40, 40, 300).buffer];
+    await page.evaluate(async (b) => {
+      const data = new Uint8Array(b);
+      await Backend.writeBytes("/Elsewhere/a/logo.png", data);
+      await Backend.writeBytes("/Elsewhere/b/logo.png", data);
+      Backend.pickPngs = async () => ["/Elsewhere/a/logo.png", "/Elsewhere/b/logo.png"];
+      const copy = Backend.copyFile.bind(Backend);
+      Backend.copyFile = (from, to) => (from.startsWith("/Elsewhere/a/") ? Promise.reject(new Error(`Can't copy ${from}: device busy`)) : copy(from, to));
+    }, bytes);
+    await page.click("[data-act=addPngs]");
+    await says(page, "logo.png: Can't copy /Elsewhere/a/logo.png: device busy", true);
+    await page.waitForSelector(card("logo.png"));
+    expect(await cardNames(page)).toEqual(["logo"]);
+    await page.close();
+  });
+
   it("shows names holding markup as typed", async () => {
     const page = await open();
     await newCustomer(page, "Tom & Jerry's \"Shop\"");

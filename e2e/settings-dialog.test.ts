@@ -211,6 +211,34 @@ describe("the settings dialog", () => {
     await page.close();
   });
 
+  it("lets go of the open customer's head and the old customers when the new library can't be reached", async () => {
+    const page = await open();
+    await page.click("[data-act=newCustomer]");
+    await page.waitForSelector("#askField");
+    await page.fill("#askField", "Acme");
+    await page.click("#modal button[type=submit]");
+    await page.waitForFunction(() => document.querySelector("#designsHead .lib-who")?.textContent === "Acme");
+    // A shared drive that is not mounted: nothing can be made in it.
+    await page.evaluate(() => {
+      const make = Backend.makeDir.bind(Backend);
+      Backend.makeDir = (path) => (path.startsWith("/Offline/") ? Promise.reject(new Error(`Can't make ${path}: not mounted`)) : make(path));
+    });
+
+    await openSettings(page);
+    const asked = answerPicker(page, "/Offline/Library");
+    await page.click("#modal [data-act=pickLibrary]");
+    await asked;
+    await page.waitForFunction(() => document.getElementById("libPath")?.textContent === "/Offline/Library");
+    await save(page, "Can't make /Offline/Library/Customers: not mounted");
+    expect(await toast(page)).toEqual(["Can't make /Offline/Library/Customers: not mounted", "toast err"]);
+    expect(await settingsFile(page)).toMatchObject({ library: "/Offline/Library" });
+    expect(await page.textContent("#designsHead")).toBe("Design Library");
+    expect(await page.$$("#designsHead button")).toHaveLength(0);
+    expect(await page.textContent("#customerList")).toBe("No customers yet.Click + New to make the first folder.");
+    expect(await page.textContent("#customerCount")).toBe("");
+    await page.close();
+  });
+
   it("keeps the dialog open and the new values in force when the settings can't be written", async () => {
     const page = await open();
     await page.evaluate(() => {

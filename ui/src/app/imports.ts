@@ -30,13 +30,16 @@ export async function importPngs(paths: readonly string[]): Promise<void> {
       pngHeader(await B.readHead(src, HEAD_BYTES));
       for (;;) {
         const name = numberedName(baseName(src), taken);
-        taken.add(name.toLowerCase());
         try {
           await B.copyFile(src, join(dir, name));
+          taken.add(name.toLowerCase());
           added++;
           break;
         } catch (e) {
+          // Made meanwhile (another computer): taken, so the next free name is tried.
+          // Any other failure leaves the name free for a later file.
           if (!isExists(e)) throw e;
+          taken.add(name.toLowerCase());
         }
       }
     } catch (e) {

@@ -5,8 +5,8 @@
 // follows: a new library drops everything known about the old one.
 import type { Handlers } from "./handlers";
 import { closeModal, modal } from "./dialogs";
-import { loadCustomers } from "./customers";
-import { renderDesigns } from "./designs";
+import { loadCustomers, renderCustomers } from "./customers";
+import { renderDesigns, renderDesignsHead } from "./designs";
 import { renderHistory, renderSheet } from "./panels";
 import { S } from "./state";
 import { saveSettings } from "./store";
@@ -233,6 +233,10 @@ async function followLibrary(): Promise<void> {
   dropThumbs();
   S.current = null;
   S.designs = [];
+  // The old library's customers go too: when the new one can't be reached
+  // its list stays empty rather than offering folders that are not there.
+  S.customers = [];
+  renderCustomers();
   // The customers folder is made first, so a library that can't be reached
   // is reported with the host's own text.
   await globalThis.Backend.makeDir(customersDir());
@@ -263,6 +267,7 @@ export async function saveSettingsForm(): Promise<void> {
     } catch (e) {
       listing = e;
     }
+    renderDesignsHead();
     renderDesigns();
   } else if (S.current) {
     renderDesigns();
