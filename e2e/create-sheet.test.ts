@@ -61,6 +61,11 @@ describe("creating an order sheet", () => {
     expect(await page.textContent("#modal .success")).toMatch(/Saved in Order Sheets as Order 7\.png \(\d+(\.\d)? MB\)$/);
     expect(await page.textContent("#modal .rline")).toBe("Sent to the RIP hot folder.");
     expect(await page.$$eval("#modal canvas", (cs) => cs.map((c) => (c as HTMLCanvasElement).width))).toEqual([300]);
+    // The preview is drawn into its own canvas: the film's checkerboard covers its corner.
+    const corner = await page.$$eval("#modal canvas[data-rv]", (cs) =>
+      cs.map((c) => [c.getAttribute("data-rv"), (c as HTMLCanvasElement).getContext("2d")!.getImageData(0, 0, 1, 1).data[3]]),
+    );
+    expect(corner).toEqual([["0", 255]]);
     expect(await list(page, `${lib}/Order Sheets`)).toEqual(["Order 7.json", "Order 7.png"]);
     expect(await list(page, hot)).toEqual(["Order 7.png"]);
     const rec = JSON.parse((await page.evaluate((p) => Backend.readText(p), `${lib}/Order Sheets/Order 7.json`)) ?? "null");
