@@ -7,7 +7,7 @@ import { changeQty, itemIndexOf, removeItem } from "../src/app/sheet-items";
 import { S } from "../src/app/state";
 
 /** A control as the handlers read it: only its data attributes matter. */
-const control = (data: Record<string, string>, value = ""): HTMLInputElement => ({ dataset: { ...data }, value }) as unknown as HTMLInputElement;
+const control = (data: Record<string, string | undefined>, value = ""): HTMLInputElement => ({ dataset: { ...data }, value }) as unknown as HTMLInputElement;
 
 describe("item indexes", () => {
   it.each([
