@@ -33,21 +33,33 @@ async function create(page: Page, then: string): Promise<void> {
   await page.evaluate(() => document.getElementById("makeIt")?.remove());
 }
 
+/** A customer "Acme" with one imported design, logo.png, and `qty` copies of it on the sheet. */
+async function logoOnSheet(page: Page, qty: number): Promise<void> {
+  await page.click("[data-act=newCustomer]");
+  await page.waitForSelector("#askField");
+  await page.fill("#askField", "Acme");
+  await page.click("#modal button[type=submit]");
+  await page.waitForFunction(() => KorvuApp.S.current === "Acme");
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("[data-act=addPngs]")]);
+  await chooser.setFiles([{ name: "logo.png", mimeType: "image/png", buffer: Buffer.from(makePng({ w: 600, h: 300, dpi: 300, rgba: solid(600, 300, [200, 40, 40, 255], 2) })) }]);
+  await page.waitForSelector(`#designGrid .dcard[data-file="logo.png"]`);
+  await page.evaluate(() => KorvuApp.factsSettled());
+  await page.fill(`#designGrid .dcard[data-file="logo.png"] .qty`, String(qty));
+  await page.click(`#designGrid .dcard[data-file="logo.png"] [data-act=addToSheet]`);
+  await page.waitForFunction(() => KorvuApp.S.sheet.items.length === 1);
+}
+
+/** Waits for the result dialog of a creation and gives its follow-up line, or null when it has none. */
+async function resultLine(page: Page): Promise<string | null> {
+  await page.waitForSelector("#modal .modal-title");
+  const line = await page.$("#modal .rline");
+  return line ? line.textContent() : null;
+}
+
 describe("creating an order sheet", () => {
   it("saves the record and the sheet, sends it to the hot folder, and takes only the made copies off", async () => {
     const page = await open();
-    await page.click("[data-act=newCustomer]");
-    await page.waitForSelector("#askField");
-    await page.fill("#askField", "Acme");
-    await page.click("#modal button[type=submit]");
-    await page.waitForFunction(() => KorvuApp.S.current === "Acme");
-    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("[data-act=addPngs]")]);
-    await chooser.setFiles([{ name: "logo.png", mimeType: "image/png", buffer: Buffer.from(makePng({ w: 600, h: 300, dpi: 300, rgba: solid(600, 300, [200, 40, 40, 255], 2) })) }]);
-    await page.waitForSelector(`#designGrid .dcard[data-file="logo.png"]`);
-    await page.evaluate(() => KorvuApp.factsSettled());
-    await page.fill(`#designGrid .dcard[data-file="logo.png"] .qty`, "3");
-    await page.click(`#designGrid .dcard[data-file="logo.png"] [data-act=addToSheet]`);
-    await page.waitForFunction(() => KorvuApp.S.sheet.items.length === 1);
+    await logoOnSheet(page, 3);
     await page.evaluate((h) => {
       KorvuApp.S.sheet.name = "Order 7";
       if (KorvuApp.S.settings) KorvuApp.S.settings.hotFolder = h;
@@ -61,6 +73,11 @@ describe("creating an order sheet", () => {
     expect(await page.textContent("#modal .success")).toMatch(/Saved in Order Sheets as Order 7\.png \(\d+(\.\d)? MB\)$/);
     expect(await page.textContent("#modal .rline")).toBe("Sent to the RIP hot folder.");
     expect(await page.$$eval("#modal canvas", (cs) => cs.map((c) => (c as HTMLCanvasElement).width))).toEqual([300]);
+    // The preview is drawn into its own canvas: the film's checkerboard covers its corner.
+    const corner = await page.$$eval("#modal canvas[data-rv]", (cs) =>
+      cs.map((c) => [c.getAttribute("data-rv"), (c as HTMLCanvasElement).getContext("2d")!.getImageData(0, 0, 1, 1).data[3]]),
+    );
+    expect(corner).toEqual([["0", 255]]);
     expect(await list(page, `${lib}/Order Sheets`)).toEqual(["Order 7.json", "Order 7.png"]);
     expect(await list(page, hot)).toEqual(["Order 7.png"]);
     const rec = JSON.parse((await page.evaluate((p) => Backend.readText(p), `${lib}/Order Sheets/Order 7.json`)) ?? "null");
@@ -78,6 +95,49 @@ describe("creating an order sheet", () => {
     await page.waitForSelector("#modal .modal-title");
     expect(await list(page, `${lib}/Order Sheets`)).toEqual(["Order 7-2.json", "Order 7-2.png", "Order 7.json", "Order 7.png"]);
     expect(await list(page, hot)).toEqual(["Order 7-2.png", "Order 7.png"]);
+    await page.close();
+  });
+
+  it("reports a follow-up that failed in the dialog's line and a build that failed in the panel", async () => {
+    const page = await open();
+    await logoOnSheet(page, 2);
+
+    // Without a hot folder the sheet is saved all the same; the line says why it was not sent.
+    await create(page, "hot");
+    expect(await resultLine(page)).toBe("Could not send to the hot folder: Set the RIP hot folder in Settings first.");
+    expect(await page.$("#modal [data-act=hotSheet]")).toBeNull();
+    await page.click("#modal [data-act=closeModal]");
+    await page.waitForFunction(() => document.getElementById("modalBack")?.hidden === true);
+    expect(await page.evaluate(() => KorvuApp.S.sheet.items)).toEqual([{ customer: "Acme", file: "logo.png", qty: 2 }]);
+
+    // Printing opens each sheet in the image app (in the demo, a new tab of its bytes).
+    await page.evaluate(() => {
+      URL.createObjectURL = () => "about:blank";
+      window.open = () => null;
+    });
+    await create(page, "print");
+    expect(await resultLine(page)).toBe("Opened in your image app — print from there (⌘P / Ctrl+P) at 100% size.");
+    await page.click("#modal [data-act=closeModal]");
+    await page.waitForFunction(() => document.getElementById("modalBack")?.hidden === true);
+    const saved = await list(page, `${lib}/Order Sheets`);
+    expect(saved.length).toBe(4);
+
+    // A print file gone from its folder ends the creation: its text stands in the panel, nothing is written.
+    await page.evaluate((l) => Backend.remove(`${l}/Customers/Acme/logo.png`, l), lib);
+    await create(page, "save");
+    await page.waitForFunction(() => KorvuApp.S.buildError !== "" && !KorvuApp.S.building);
+    const error = `Can't read ${lib}/Customers/Acme/logo.png`;
+    expect(await page.evaluate(() => KorvuApp.S.buildError)).toBe(error);
+    await expect.poll(() => page.$$eval("#sheetBody .problems", (ps) => ps.map((p) => p.textContent))).toEqual([error]);
+    expect(await page.isHidden("#modalBack")).toBe(true);
+    expect(await list(page, `${lib}/Order Sheets`)).toEqual(saved);
+
+    // Clearing the sheet clears the error with it.
+    await page.click("#sheetTop [data-act=clearSheet]");
+    await page.waitForSelector("#modal [data-act=confirmOk]");
+    expect(await page.textContent("#modal .modal-text")).toBe("Takes all 1 design off the sheet. The designs stay in their customer folders.");
+    await page.click("#modal [data-act=confirmOk]");
+    await page.waitForFunction(() => KorvuApp.S.sheet.items.length === 0 && KorvuApp.S.buildError === "");
     await page.close();
   });
 });

@@ -166,6 +166,21 @@ describe("creating an order sheet", () => {
     expect(await names(OUT)).toEqual(want);
   });
 
+  it("names the sheet by the name typed while it was being built", async () => {
+    let typed = "First";
+    const r = await makeOrderSheet(
+      job({
+        name: () => typed,
+        items: [{ customer: "Acme", file: "red.png", qty: 1 }],
+        onStep: (s) => {
+          if (s.startsWith("Reading")) typed = "Renamed";
+        },
+      }),
+    );
+    expect(r.record.name).toBe("Renamed");
+    expect(await names(OUT)).toEqual(["Renamed.json", "Renamed.png"]);
+  });
+
   it("gives a second creation of the same name -2, and two sheets their kofn names", async () => {
     const lengthy = job({ name: "Order", settings: settings({ lengthIn: 3 }) });
     await makeOrderSheet(lengthy);

@@ -47,8 +47,12 @@ export const CREATE_TEXTS = {
 export interface CreateJob {
   backend: Backend;
   items: readonly SheetItem[];
-  /** The sheet's name as typed; cleaned, or "GS-<stamp>" when nothing usable is left. */
-  name: string;
+  /**
+   * The sheet's name as typed; cleaned, or "GS-<stamp>" when nothing usable
+   * is left. A function is read when saving starts, so a name typed while
+   * the sheet was being built is the one used.
+   */
+  name: string | (() => string);
   settings: Settings;
   mode: Mode;
   ordersDir: string;
@@ -117,7 +121,8 @@ export async function makeOrderSheet(job: CreateJob): Promise<SheetResult> {
     await B.makeDir(job.ordersDir);
     const taken = new Set((await B.listDir(job.ordersDir)).map((e) => e.name.toLowerCase()));
     const created = job.now();
-    const base = cleanName(job.name) || `GS-${stamp(created)}`;
+    const typed = typeof job.name === "function" ? job.name() : job.name;
+    const base = cleanName(typed) || `GS-${stamp(created)}`;
     const record = makeRecord(built, job.settings, job.mode, job.items, created);
     const n = record.sheets.length;
     await claimName(base, n, taken, async (candidate) => {
@@ -155,7 +160,6 @@ function planReady(): boolean {
 export async function createSheet(then: Then): Promise<void> {
   if (S.building || S.sheet.items.length === 0 || !planReady()) return;
   const items = S.sheet.items.map((it) => ({ customer: it.customer, file: it.file, qty: it.qty }));
-  const name = S.sheet.name;
   const settings = S.settings ?? defaultSettings();
   S.building = true;
   S.buildError = "";
@@ -171,7 +175,7 @@ export async function createSheet(then: Then): Promise<void> {
     made = await makeOrderSheet({
       backend: globalThis.Backend,
       items,
-      name,
+      name: () => S.sheet.name,
       settings,
       mode: layoutMode(),
       ordersDir: ordersDir(),

@@ -53,7 +53,7 @@ function rowHtml({ record: r, file }: Listed): Markup {
   const links = several
     ? html`<div class="hsheets">${r.sheets.map(
         (_, i) =>
-          html`<span class="hsheet">Sheet ${i + 1} of ${k}: <button type="button" class="link" data-act="openSheet" ${at} data-index="${i}">Open</button> · <button type="button" class="link" data-act="revealSheet" ${at} data-index="${i}">Show</button></span>`,
+          html`<span class="hsheet">Sheet ${i + 1} of ${k}: <button type="button" class="link" data-act="openSheet" ${at} data-sheet="${i}">Open</button> · <button type="button" class="link" data-act="revealSheet" ${at} data-sheet="${i}">Show</button></span>`,
       )}</div>`
     : false;
   return html`<div class="hrow" data-name="${r.name}">
@@ -140,7 +140,15 @@ export async function reorderSheet(given: string, file?: string): Promise<void> 
   toast(`Loaded ${name} — change quantities, then create it again.`);
 }
 
-const indexOf = (el: HTMLElement): number | null => (el.dataset.index === undefined ? null : Number(el.dataset.index));
+/**
+ * The sheet of a record a control names in `data-sheet`, or null for the
+ * whole record. A junk index stays a number that names no sheet, so it can
+ * never widen into opening every sheet.
+ */
+export function sheetIndexOf(el: HTMLElement): number | null {
+  const at = el.dataset.sheet;
+  return at === undefined ? null : Number(at.trim() === "" ? NaN : at);
+}
 
 async function openSheet(t: Target, index: number | null): Promise<void> {
   const r = await load(t);
@@ -169,8 +177,8 @@ async function revealOrders(): Promise<void> {
 /** Also the actions of the result dialog's buttons, which carry the record's name alone. */
 export const historyHandlers: Handlers = {
   click: {
-    openSheet: (el) => openSheet(targetOf(el), indexOf(el)),
-    revealSheet: (el) => revealSheet(targetOf(el), indexOf(el)),
+    openSheet: (el) => openSheet(targetOf(el), sheetIndexOf(el)),
+    revealSheet: (el) => revealSheet(targetOf(el), sheetIndexOf(el)),
     hotSheet: (el) => hotSheet(targetOf(el)),
     revealOrders: () => revealOrders(),
     reorderSheet: (el) => reorderSheet(targetOf(el).name, targetOf(el).file),

@@ -29,7 +29,7 @@ export const captionOf = (s: RecordSheet): string => `${s.file} · ${inch(s.leng
 
 /** "Open" and "Show in folder" under sheet n of a record with several sheets. */
 export const sheetButtons = (r: Pick<OrderRecord, "name">, n: number): Markup =>
-  html`<div class="hbtns"><button type="button" class="btn ghost" data-act="openSheet" data-name="${r.name}" data-index="${n}">Open</button><button type="button" class="btn ghost" data-act="revealSheet" data-name="${r.name}" data-index="${n}">Show in folder</button></div>`;
+  html`<div class="hbtns"><button type="button" class="btn ghost" data-act="openSheet" data-name="${r.name}" data-sheet="${n}">Open</button><button type="button" class="btn ghost" data-act="revealSheet" data-name="${r.name}" data-sheet="${n}">Show in folder</button></div>`;
 
 /** Opens the result dialog for a creation's record and warnings, with the follow-up's line. */
 export function showResult(result: { record: OrderRecord; warnings: string[] }, after: string): void {
@@ -41,7 +41,7 @@ export function showResult(result: { record: OrderRecord; warnings: string[] }, 
   const previews = r.sheets.map(
     (s, k) => html`<figure class="rpreview" style="width:${width}px">
   <figcaption>${many && html`<b>Sheet ${k + 1} of ${n}</b> · `}${captionOf(s)}</figcaption>
-  <canvas data-preview="${k}"></canvas>
+  <canvas data-rv="${k}"></canvas>
   ${many && sheetButtons(r, k)}
 </figure>`,
   );
@@ -61,5 +61,5 @@ ${after && html`<p class="rline"><b>${after}</b></p>`}
 </div>`,
     true,
   );
-  drawRecord(r, "data-preview", width);
+  drawRecord(r, "data-rv", width);
 }

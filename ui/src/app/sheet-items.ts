@@ -52,8 +52,10 @@ export function addToSheet(file: string, qty: unknown): void {
 }
 
 export function removeItem(index: number): void {
+  // splice reads a missing index (NaN) as 0: without this a row that lost
+  // its index would take the first item off.
+  if (!Number.isInteger(index) || index < 0 || index >= S.sheet.items.length) return;
   const [gone] = S.sheet.items.splice(index, 1);
-  if (!gone) return;
   changed(gone.customer, gone.file);
 }
 
@@ -86,7 +88,14 @@ export async function clearSheet(): Promise<void> {
   if (S.current) renderDesigns();
 }
 
-const indexOf = (el: HTMLElement): number => Number(el.dataset.index);
+/**
+ * The item index a row's control carries in `data-i` (`data-index` is read
+ * too, as older markup of the item list carries it). NaN when there is none.
+ */
+export const itemIndexOf = (el: HTMLElement): number => {
+  const at = el.dataset.i ?? el.dataset.index;
+  return at === undefined || at.trim() === "" ? NaN : Number(at);
+};
 
 export const sheetItemHandlers: Handlers = {
   click: {
@@ -97,10 +106,10 @@ export const sheetItemHandlers: Handlers = {
     const field = el.closest(".dadd")?.querySelector<HTMLInputElement>("input.qty");
     addToSheet(file, field ? parseInt(field.value, 10) : 1);
   },
-  removeItem: (el) => removeItem(indexOf(el)),
+  removeItem: (el) => removeItem(itemIndexOf(el)),
   clearSheet: () => clearSheet(),
   },
   change: {
-    itemQty: (el) => changeQty(indexOf(el), el as HTMLInputElement),
+    itemQty: (el) => changeQty(itemIndexOf(el), el as HTMLInputElement),
   },
 };
