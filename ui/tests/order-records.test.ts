@@ -150,11 +150,12 @@ describe("the history's lines", () => {
     expect(customersLine(r)).toBe("Bo, Acme");
   });
 
-  it("loads a design named twice once, with both quantities", () => {
+  it("loads a design named twice as two items, in the record's order", () => {
     const r = tidyRecord({ items: [{ customer: "A", file: "x.png", qty: 2 }, { customer: "B", file: "x.png", qty: "3" }, { customer: "A", file: "x.png", qty: 4 }] });
     expect(itemsOf(r)).toEqual([
-      { customer: "A", file: "x.png", qty: 6 },
+      { customer: "A", file: "x.png", qty: 2 },
       { customer: "B", file: "x.png", qty: 3 },
+      { customer: "A", file: "x.png", qty: 4 },
     ]);
   });
 });

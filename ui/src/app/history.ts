@@ -96,18 +96,12 @@ export async function renderHistory(): Promise<void> {
 }
 
 /**
- * The record's items as sheet items, in its order. A record edited by hand
- * may name one design twice; the sheet holds one item per design, so those
- * quantities add up.
+ * The record's items as sheet items, one for one and in its order. A record
+ * edited by hand may name one design twice; both items load, and planning
+ * copes with a design key met twice.
  */
 export function itemsOf(r: OrderRecord): SheetItem[] {
-  const out: SheetItem[] = [];
-  for (const i of r.items) {
-    const same = out.find((o) => o.customer === i.customer && o.file === i.file);
-    if (same) same.qty += i.qty;
-    else out.push({ customer: i.customer, file: i.file, qty: i.qty });
-  }
-  return out;
+  return r.items.map((i) => ({ customer: i.customer, file: i.file, qty: i.qty }));
 }
 
 /** Which record an action is for: its name, and the file it was listed from when known. */
