@@ -16,10 +16,11 @@ import os
 import re
 import shutil
 import tempfile
+import threading
 import unittest
 
 from webdriver import KorvuSession
-from order_sheets import check_order, design, save_design, write_settings
+from order_sheets import check_order, design, save_design, wait_made, write_settings
 
 NAME = "Rush"
 ROUNDS = 3
@@ -48,6 +49,29 @@ Backend.writeText = async (path, text, newOnly) => {
   catch (e) { if (String(e && e.message || e).startsWith('exists:')) gate.refused++; throw e; }
 };
 """
+
+
+def together(windows, script):
+    """Runs the script in every window at once, one thread per window, each
+    let go by a common barrier, so the calls reach the programs as nearly
+    together as the driver allows."""
+    barrier = threading.Barrier(len(windows))
+    errors = []
+
+    def go(k):
+        barrier.wait()
+        try:
+            k.run(script)
+        except Exception as e:  # reported by the caller's thread
+            errors.append(e)
+
+    threads = [threading.Thread(target=go, args=(k,)) for k in windows]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    if errors:
+        raise errors[0]
 
 
 def snapshot(folder):
@@ -87,9 +111,7 @@ class TwoProgramsOneOrderSheetsFolder(unittest.TestCase):
 
     def made_name(self, k):
         """The record name the window's result dialog reports."""
-        k.wait_for("return document.querySelector('#modal .modal-title')?.textContent === 'Gang sheet saved'",
-                   timeout=120)
-        text = k.run("return document.getElementById('modal').innerText")
+        text = wait_made(k)
         found = re.search(r"Saved in Order Sheets as (.+?)-1of2\.png \(", text)
         self.assertIsNotNone(found, text)
         return found.group(1)
@@ -106,13 +128,11 @@ class TwoProgramsOneOrderSheetsFolder(unittest.TestCase):
                 for _, k in windows:
                     k.run("document.querySelector('#modal button[data-act=closeModal]').click()")
                     k.wait_for(f"return !document.querySelector('#modal .modal-title') && !document.querySelector('{SAVE}').disabled")
-            for _, k in windows:
-                k.run(f"document.querySelector('{SAVE}').click()")
+            together(self.windows.values(), f"document.querySelector('{SAVE}').click()")
             if round_ == 0:
                 for _, k in windows:
                     k.wait_for("return window.korvuTestGate.arrived", timeout=120)
-                for _, k in windows:
-                    k.run("window.korvuTestGate.open()")
+                together(self.windows.values(), "window.korvuTestGate.open()")
             for shop, k in windows:
                 made[shop].append(self.made_name(k))
             if round_ == 0:

@@ -63,6 +63,19 @@ def write_settings(home, library, **extra):
     return config
 
 
+def wait_made(k, timeout=120):
+    """Waits for the creation started in window `k` to end, and answers the
+    result dialog's text; a creation that failed fails the caller with the
+    error the sheet panel shows."""
+    ended = k.wait_for("""const t = document.querySelector('#modal .modal-title');
+        if (t && t.textContent === 'Gang sheet saved') return {made: document.getElementById('modal').innerText};
+        const p = document.querySelector('.problems + .actgrid')?.previousElementSibling;
+        return p ? {error: p.textContent} : null;""", timeout=timeout)
+    if "error" in ended:
+        raise AssertionError(f"the creation failed: {ended['error']}")
+    return ended["made"]
+
+
 def chunks(path):
     """The PNG's chunks as (type, body), CRCs unchecked (Pillow checks them)."""
     with open(path, "rb") as f:
@@ -160,6 +173,7 @@ def check_order(test, orders, name, designs, items):
         test.assertEqual(s["fill"], half_up(sum(p["w"] * p["h"] for p in pieces) / (w * h) * 100))
         test.assertEqual(s["mb"], half_up(os.path.getsize(path) / 104857.6) / 10)
         want = expected_sheet((w, h), pieces, designs)
-        test.assertIsNone(first_difference(sheet, want) if sheet.tobytes() != want.tobytes() else None, s["file"])
+        if sheet.tobytes() != want.tobytes():
+            test.fail(f"{s['file']}: {first_difference(sheet, want)}")
     test.assertEqual(copies, {(c, f): q for c, f, q in items}, "every copy ordered is on a sheet, once")
     return record

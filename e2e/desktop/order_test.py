@@ -12,7 +12,7 @@ import time
 import unittest
 
 from webdriver import KorvuSession
-from order_sheets import check_order, design, save_design, write_settings
+from order_sheets import check_order, design, save_design, wait_made, write_settings
 
 NAME = "Rush order"
 # customer, file, design, quantity: in the order they go on the sheet. The
@@ -69,9 +69,7 @@ class OrderInTheWindow(unittest.TestCase):
         k.wait_for(f"const b = document.querySelector('{hot_button}'); return b && !b.disabled")
         started = time.time()
         k.run(f"document.querySelector('{hot_button}').click()")
-        k.wait_for("return document.querySelector('#modal .modal-title')?.textContent === 'Gang sheet saved'",
-                   timeout=120)
-        dialog = k.run("return document.getElementById('modal').innerText")
+        dialog = wait_made(k)
         self.assertIn("Sent to the RIP hot folder.", dialog)
         self.assertIn(f"Saved in Order Sheets as {NAME}-1of2.png (", dialog)
         self.assertIn("on 2 sheets", dialog)
