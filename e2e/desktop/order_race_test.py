@@ -119,24 +119,25 @@ class TwoProgramsOneOrderSheetsFolder(unittest.TestCase):
     def test_simultaneous_creations_never_overwrite(self):
         made = {shop: [] for shop in SHOPS}
         kept = {}
+        windows = list(self.windows.values())
         for round_ in range(ROUNDS):
-            windows = self.windows.items()
             if round_ == 0:
-                for _, k in windows:
+                for k in windows:
                     k.run(GATE)
             else:
-                for _, k in windows:
+                for k in windows:  # "Keep the sheet": the same items go again
                     k.run("document.querySelector('#modal button[data-act=closeModal]').click()")
-                    k.wait_for(f"return !document.querySelector('#modal .modal-title') && !document.querySelector('{SAVE}').disabled")
-            together(self.windows.values(), f"document.querySelector('{SAVE}').click()")
+                    k.wait_for("return !document.querySelector('#modal .modal-title')"
+                               f" && !document.querySelector('{SAVE}').disabled")
+            together(windows, f"document.querySelector('{SAVE}').click()")
             if round_ == 0:
-                for _, k in windows:
+                for k in windows:
                     k.wait_for("return window.korvuTestGate.arrived", timeout=120)
-                together(self.windows.values(), "window.korvuTestGate.open()")
-            for shop, k in windows:
+                together(windows, "window.korvuTestGate.open()")
+            for shop, k in self.windows.items():
                 made[shop].append(self.made_name(k))
             if round_ == 0:
-                refused = sum(k.run("return window.korvuTestGate.refused") for _, k in windows)
+                refused = sum(k.run("return window.korvuTestGate.refused") for k in windows)
                 self.assertEqual(refused, 1, "both windows went for one name; exactly one was refused")
                 self.assertEqual(sorted(n for names in made.values() for n in names), [NAME, f"{NAME}-2"])
             now = snapshot(self.orders)
@@ -144,7 +145,7 @@ class TwoProgramsOneOrderSheetsFolder(unittest.TestCase):
                 self.assertEqual(now.get(name), seen, f"{name} was replaced or removed")
             kept.update(now)
 
-        refused = sum(k.run("return window.korvuTestGate.refused") for k in self.windows.values())
+        refused = sum(k.run("return window.korvuTestGate.refused") for k in windows)
         print(f"\n  record writes refused for a name taken meanwhile: {refused} in {ROUNDS} rounds", flush=True)
         names = [n for names in made.values() for n in names]
         self.assertEqual(sorted(names), sorted([NAME] + [f"{NAME}-{m}" for m in range(2, 2 * ROUNDS + 1)]))
