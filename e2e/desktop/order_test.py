@@ -4,9 +4,11 @@ quantities, the sheet named, a 3 in length picked so the copies need two
 sheets, and "Send to RIP hot folder" pressed. Then, on disk: the record, both
 sheet PNGs decoded by Pillow and compared pixel for pixel with the designs,
 the copies in the hot folder, and a second sending from the result dialog
-that numbers its copies instead of replacing the first."""
+that numbers its copies instead of replacing the first. Last, "Done" takes
+the copies off the saved sheet and the history lists the order."""
 import calendar
 import filecmp
+import json
 import os
 import time
 import unittest
@@ -24,6 +26,18 @@ ORDER = [
     ("Acme", "badge.png", design(300, 300, 3, box=(50, 30, 200, 220)), 2),
     ("Zoë Prints", "star.png", design(200, 200, 4), 1),
 ]
+
+
+def saved_sheet(path, timeout=10):
+    """current-sheet.json once it holds an empty sheet, or as it is at the
+    deadline (the dialog closes before the save ends)."""
+    deadline = time.time() + timeout
+    while True:
+        with open(path) as f:
+            sheet = json.load(f)
+        if not sheet.get("items") or time.time() > deadline:
+            return sheet
+        time.sleep(0.1)
 
 
 class OrderInTheWindow(unittest.TestCase):
@@ -95,6 +109,19 @@ class OrderInTheWindow(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(self.hot)), sorted(sheets + again))
         for f, g in zip(sheets, again):
             self.assertTrue(filecmp.cmp(os.path.join(self.orders, f), os.path.join(self.hot, g), shallow=False), g)
+
+        # Done: the made copies come off the sheet (saved at once), and the
+        # history lists the order from its record.
+        k.run("document.querySelector('#modal button[data-act=clearAfter]').click()")
+        k.wait_for("return !document.querySelector('#modal .modal-title')")
+        self.assertEqual(saved_sheet(os.path.join(self.k.home, ".config", "com.korvu.gangsheet", "current-sheet.json")),
+                         {"name": "", "items": []})
+        k.run("document.querySelector('.tabs .tab[data-view=sheets]').click()")
+        row = f".hrow[data-name='{NAME}']"
+        k.wait_for(f"return document.querySelector(\"{row}\") !== null")
+        self.assertTrue(k.run(f"return document.querySelector(\"{row} .hsub\").textContent")
+                        .endswith(" · 7 transfers · 2 sheets · 4 × 6 in"))
+        self.assertEqual(k.run(f"return document.querySelector(\"{row} .hcust\").textContent"), "Acme, Zoë Prints")
 
 
 if __name__ == "__main__":
