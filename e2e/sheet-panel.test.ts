@@ -191,6 +191,27 @@ describe("the sheet panel", () => {
     await page.close();
   });
 
+  it("leaves the list image empty and draws a placeholder when a thumbnail can't be decoded", async () => {
+    const page = await open();
+    await customerWith(page, "Acme", [png("logo.png", 600, 600, RED)]);
+    await add(page, "logo.png", 1);
+    await expect.poll(() => pixelsLike(page, 0, RED)).toBeGreaterThan(500);
+    expect(await page.$(".sitem .sthumb img")).not.toBeNull();
+    // The thumbnail file turns into something that is not a picture.
+    await page.evaluate(async () => {
+      const S = KorvuApp.S;
+      const path = `${S.settings!.library || S.paths!.defaultLibrary}/Customers/Acme/.thumbs/logo.png`;
+      await Backend.writeBytes(path, new TextEncoder().encode("not a png"));
+      KorvuApp.facts.dropThumbs("Acme");
+      await KorvuApp.drawPanel();
+    });
+    expect(await page.evaluate(() => KorvuApp.S.thumbs.get("Acme / logo.png")?.img.width)).toBe(0);
+    await page.evaluate(() => KorvuApp.drawPanel());
+    expect(await page.$(".sitem .sthumb img")).toBeNull();
+    expect(await pixelsLike(page, 0, RED)).toBe(0);
+    await page.close();
+  });
+
   it("blocks the sheet on a missing design, and draws only the newest of overlapping draws", async () => {
     const page = await open();
     await customerWith(page, "Acme", [png("logo.png", 600, 600, RED)]);

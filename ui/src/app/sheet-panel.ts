@@ -125,7 +125,15 @@ export function paintPanel(): Plan | null {
   const plan = planSheet();
   const drawn = plan.sheets.length > 0;
   setHtml(top, html`${gangHeadHtml(st, items.length)}${fillRowHtml(drawn ? plan : null, st, fillersKnown, hint)}`);
-  const look = { infoOf, thumbUrl: (c: string, f: string) => S.thumbs.get(keyOf(c, f))?.url ?? "" };
+  // A thumbnail that failed to decode is cached too (width 0): its list
+  // image stays empty rather than showing a broken picture.
+  const look = {
+    infoOf,
+    thumbUrl: (c: string, f: string) => {
+      const t = S.thumbs.get(keyOf(c, f));
+      return t && t.img.width > 0 ? t.url : "";
+    },
+  };
   const E = globalThis.DureRizeve;
   setHtml(
     body,
