@@ -287,6 +287,21 @@ describe("notes, film and modes", () => {
     expect(plan.modes?.map((m) => m.cost > 0)).toEqual([true, false, true, true]);
   });
 
+  it("prices at 0 every mode that would refuse a design, as when its arrangement fails", () => {
+    // 6451 px is wider than the usable 6450: it goes on only turned.
+    const meta = { Acme: { files: { "w.png": facts(6451, 900, 300) } }, Beta: { files: { "b.png": facts(900, 600, 300) } } };
+    const items = [item("Acme", "w.png", 2), item("Beta", "b.png", 3)];
+    for (const layoutMode of ["tight", "bands"] as const) {
+      const plan = planSheetIn(context(E, items, meta, { layoutMode }));
+      expect(plan.modes?.map((m) => [m.mode, m.cost > 0])).toEqual([
+        ["tight", true],
+        ["rows", false],
+        ["bands", true],
+        ["upright", false],
+      ]);
+    }
+  });
+
   it("plans an unknown layout mode as tight", () => {
     const meta = { Acme: { files: { "a.png": facts(1800, 600, 300) } } };
     const plan = planSheetIn(context(E, [item("Acme", "a.png", 3)], meta, { layoutMode: "diagonal" as never }));

@@ -348,8 +348,10 @@ export function planSheetIn(ctx: PlanContext): Plan {
   const film = { ...E.filmStats({ widthIn: s.widthIn, packedIn, paddedIn, mainSqIn: mainSq, fillerSqIn: fillSq, rate }), saved };
 
   // 11. What the same sheet would cost in each mode: only the paid length counts.
+  // Rows never fails to arrange (a design too wide for it gets a row of its
+  // own), so a mode that would refuse a design is priced like a failed one.
   const modes = LAYOUTS.map((l) => {
-    const a = l.mode === mode ? arranged : arrangeIn(l.mode);
+    const a = l.mode === mode ? arranged : rows.every((r) => fits(r, g, modeTurns(l.mode))) ? arrangeIn(l.mode) : null;
     let cost = 0;
     for (const sheet of a ?? []) {
       const { content, H } = lengthsOf(sheet, g);
