@@ -150,6 +150,37 @@ describe("print widths", () => {
     await page.close();
   });
 
+  it("says how art wider than the film goes on, by the layout mode the sheet is planned in", async () => {
+    const page = await open();
+    await newCustomer(page, "Fit");
+    // At 10 DPI: about 24.6 × 9.6 in and 24.6 × 24.6 in of art, on 22 in film with 0.25 in edges.
+    await pick(page, [png("long.png", 250, 100, 10), png("huge.png", 250, 250, 10)]);
+    await page.waitForSelector(`${card("long.png")} .dadd`);
+    await settled(page);
+    const turned = "Goes on turned sideways";
+    const upright = "Stays upright in this layout, so it is too wide";
+    for (const [key, mode, line] of [
+      ["2", "rows", upright],
+      ["3", "bands", turned],
+      ["4", "upright", upright],
+      ["1", "tight", turned],
+      // A stored mode the plan does not know lays out as tight.
+      [null, "Sideways", turned],
+    ] as const) {
+      await page.click("#designGrid"); // no text field focused, so the keys switch modes
+      if (key) await page.keyboard.press(key);
+      else {
+        await page.evaluate((m) => Object.assign(KorvuApp.S.settings ?? {}, { layoutMode: m }), mode);
+        await page.click(`#customerList [data-name="Fit"]`);
+        await page.waitForSelector(`${card("long.png")} .dadd`);
+      }
+      await expect.poll(() => page.evaluate(() => KorvuApp.S.settings?.layoutMode)).toBe(mode);
+      await expect.poll(() => page.textContent(`${card("long.png")} div.warn`), mode).toBe(line);
+      expect(await page.textContent(`${card("huge.png")} div.bad`), mode).toBe("Wider than the 22 in sheet");
+    }
+    await page.close();
+  });
+
   it("keeps typed quantities through re-draws of one card and of the grid", async () => {
     const page = await open();
     await newCustomer(page, "Qty");
