@@ -296,6 +296,42 @@ describe("customers", () => {
     await page.close();
   });
 
+  it("draws only the newer customer when another is opened before the facts pass ends", async () => {
+    const page = await open();
+    await newCustomer(page, "A");
+    // A's designs are read only once the test lets them through.
+    await page.evaluate(() => {
+      const inspect = Backend.inspectDesign.bind(Backend);
+      const held = { open: (): void => undefined, started: 0, done: 0 };
+      const gate = new Promise<void>((r) => (held.open = r));
+      Object.assign(globalThis, { held });
+      Backend.inspectDesign = (path, thumb) => {
+        if (!path.includes("/Customers/A/")) return inspect(path, thumb);
+        held.started++;
+        return gate.then(() => inspect(path, thumb)).finally(() => held.done++);
+      };
+    });
+    await pick(page, [png("same.png", 600, 300, 300), png("a-only.png", 60, 60, 300)]);
+    await page.waitForSelector(card("a-only.png"));
+    expect(await page.textContent(`${card("same.png")} .dsize`)).toBe("Reading…");
+
+    await newCustomer(page, "B");
+    await pick(page, [png("same.png", 90, 90, 300)]);
+    await page.waitForSelector(`${card("same.png")} .dpi-badge`);
+    type Held = { held: { open: () => void; started: number; done: number } };
+    await page.evaluate(() => (globalThis as unknown as Held).held.open());
+    const read = () => page.evaluate(() => ({ ...(globalThis as unknown as Held).held, dirty: KorvuApp.S.metaDirty.A?.size ?? 0 }));
+    await expect.poll(async () => ((r) => r.done > 0 && r.done === r.started)(await read())).toBe(true);
+    // A's pass stops with the facts it made in memory, unsaved, and draws nothing.
+    const a = await read();
+    expect(a.dirty).toBe(a.started);
+    expect(await page.evaluate(() => KorvuApp.S.current)).toBe("B");
+    expect(await cardNames(page)).toEqual(["same"]);
+    expect(await page.textContent(`${card("same.png")} .dsize`)).toBe("0.29 × 0.29 in90 × 90 px");
+    await page.waitForSelector(`${card("same.png")} .thumb img`);
+    await page.close();
+  });
+
   it("deletes a design after confirming, taking it off the sheet", async () => {
     const page = await open();
     await newCustomer(page, "Del");
