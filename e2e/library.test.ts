@@ -175,7 +175,7 @@ describe("print widths", () => {
         await page.waitForSelector(`${card("long.png")} .dadd`);
       }
       await expect.poll(() => page.evaluate(() => KorvuApp.S.settings?.layoutMode)).toBe(mode);
-      await expect.poll(() => page.textContent(`${card("long.png")} div.warn`), mode).toBe(line);
+      await expect.poll(() => page.textContent(`${card("long.png")} div.warn`), { message: mode }).toBe(line);
       expect(await page.textContent(`${card("huge.png")} div.bad`), mode).toBe("Wider than the 22 in sheet");
     }
     await page.close();
