@@ -150,6 +150,37 @@ describe("print widths", () => {
     await page.close();
   });
 
+  it("says how art wider than the film goes on, by the layout mode the sheet is planned in", async () => {
+    const page = await open();
+    await newCustomer(page, "Fit");
+    // At 10 DPI: about 24.6 × 9.6 in and 24.6 × 24.6 in of art, on 22 in film with 0.25 in edges.
+    await pick(page, [png("long.png", 250, 100, 10), png("huge.png", 250, 250, 10)]);
+    await page.waitForSelector(`${card("long.png")} .dadd`);
+    await settled(page);
+    const turned = "Goes on turned sideways";
+    const upright = "Stays upright in this layout, so it is too wide";
+    for (const [key, mode, line] of [
+      ["2", "rows", upright],
+      ["3", "bands", turned],
+      ["4", "upright", upright],
+      ["1", "tight", turned],
+      // A stored mode the plan does not know lays out as tight.
+      [null, "Sideways", turned],
+    ] as const) {
+      await page.click("#designGrid"); // no text field focused, so the keys switch modes
+      if (key) await page.keyboard.press(key);
+      else {
+        await page.evaluate((m) => Object.assign(KorvuApp.S.settings ?? {}, { layoutMode: m }), mode);
+        await page.click(`#customerList [data-name="Fit"]`);
+        await page.waitForSelector(`${card("long.png")} .dadd`);
+      }
+      await expect.poll(() => page.evaluate(() => KorvuApp.S.settings?.layoutMode)).toBe(mode);
+      await expect.poll(() => page.textContent(`${card("long.png")} div.warn`), { message: mode }).toBe(line);
+      expect(await page.textContent(`${card("huge.png")} div.bad`), mode).toBe("Wider than the 22 in sheet");
+    }
+    await page.close();
+  });
+
   it("keeps typed quantities through re-draws of one card and of the grid", async () => {
     const page = await open();
     await newCustomer(page, "Qty");
@@ -262,6 +293,42 @@ describe("customers", () => {
     await says(page, "Acme (2) deleted.");
     expect(await page.evaluate((d) => Backend.exists(`${d}/Customers/Acme (2)`), lib)).toBe(false);
     expect(await page.$$eval(".cust .cname", (els) => els.map((e) => e.firstChild?.textContent))).toEqual(["Acme"]);
+    await page.close();
+  });
+
+  it("draws only the newer customer when another is opened before the facts pass ends", async () => {
+    const page = await open();
+    await newCustomer(page, "A");
+    // A's designs are read only once the test lets them through.
+    await page.evaluate(() => {
+      const inspect = Backend.inspectDesign.bind(Backend);
+      const held = { open: (): void => undefined, started: 0, done: 0 };
+      const gate = new Promise<void>((r) => (held.open = r));
+      Object.assign(globalThis, { held });
+      Backend.inspectDesign = (path, thumb) => {
+        if (!path.includes("/Customers/A/")) return inspect(path, thumb);
+        held.started++;
+        return gate.then(() => inspect(path, thumb)).finally(() => held.done++);
+      };
+    });
+    await pick(page, [png("same.png", 600, 300, 300), png("a-only.png", 60, 60, 300)]);
+    await page.waitForSelector(card("a-only.png"));
+    expect(await page.textContent(`${card("same.png")} .dsize`)).toBe("Reading…");
+
+    await newCustomer(page, "B");
+    await pick(page, [png("same.png", 90, 90, 300)]);
+    await page.waitForSelector(`${card("same.png")} .dpi-badge`);
+    type Held = { held: { open: () => void; started: number; done: number } };
+    await page.evaluate(() => (globalThis as unknown as Held).held.open());
+    const read = () => page.evaluate(() => ({ ...(globalThis as unknown as Held).held, dirty: KorvuApp.S.metaDirty.A?.size ?? 0 }));
+    await expect.poll(async () => ((r) => r.done > 0 && r.done === r.started)(await read())).toBe(true);
+    // A's pass stops with the facts it made in memory, unsaved, and draws nothing.
+    const a = await read();
+    expect(a.dirty).toBe(a.started);
+    expect(await page.evaluate(() => KorvuApp.S.current)).toBe("B");
+    expect(await cardNames(page)).toEqual(["same"]);
+    expect(await page.textContent(`${card("same.png")} .dsize`)).toBe("0.29 × 0.29 in90 × 90 px");
+    await page.waitForSelector(`${card("same.png")} .thumb img`);
     await page.close();
   });
 

@@ -4,8 +4,10 @@
 import { artWidthPx, designProblem, dpiLevel, dpiOf, printSize } from "./design-checks";
 import { infoOf, type DesignFacts } from "./facts";
 import { html, raw, type Markup } from "./html";
+import { modeTurns } from "./layouts";
 import { customerColor } from "./marks";
 import { stemOf } from "./names";
+import { layoutModeOf } from "./plan";
 import { S, type DesignEntry } from "./state";
 import { inch, keyOf } from "./util";
 import { presetMatch, WIDTH_PRESETS } from "./widths";
@@ -60,7 +62,8 @@ function fitLine(f: DesignFacts): Markup | false {
   const ps = printSize(f);
   if (!st || !ps) return false;
   const usable = st.widthIn - 2 * st.edgeIn;
-  const turning = st.layoutMode === "tight" || st.layoutMode === "bands";
+  // The mode as planned: a stored value the plan does not know lays out as tight.
+  const turning = modeTurns(layoutModeOf(st));
   if (Math.min(ps.w, ps.h) > usable) return html`<div class="bad">Wider than the ${inch(st.widthIn)} in sheet</div>`;
   if (ps.w > usable) return html`<div class="warn">${turning ? "Goes on turned sideways" : "Stays upright in this layout, so it is too wide"}</div>`;
   return false;
