@@ -254,4 +254,37 @@ describe("the settings dialog", () => {
     expect(await inForce(page)).toMatchObject({ widthIn: 13 });
     await page.close();
   });
+
+  it("follows a new library on the save after one that could not be written", async () => {
+    const page = await open();
+    await page.click("[data-act=newCustomer]");
+    await page.waitForSelector("#askField");
+    await page.fill("#askField", "Acme");
+    await page.click("#modal button[type=submit]");
+    await page.waitForFunction(() => document.querySelector("#designsHead .lib-who")?.textContent === "Acme");
+    await page.evaluate(() => {
+      const write = Backend.writeText.bind(Backend);
+      let refuse = true;
+      Backend.writeText = (path, text, newOnly) => {
+        if (!path.endsWith("settings.json") || !refuse) return write(path, text, newOnly);
+        refuse = false;
+        return Promise.reject(new Error("Can't write /Config/settings.json: disk full"));
+      };
+    });
+
+    await openSettings(page);
+    const asked = answerPicker(page, "/Shared/Library");
+    await page.click("#modal [data-act=pickLibrary]");
+    await asked;
+    await page.waitForFunction(() => document.getElementById("libPath")?.textContent === "/Shared/Library");
+    await save(page, "Can't write /Config/settings.json: disk full");
+    expect(await inForce(page)).toMatchObject({ library: "/Shared/Library" });
+    // The workspace still shows the old library; the retry must let it go.
+    await save(page);
+    expect(await settingsFile(page)).toMatchObject({ library: "/Shared/Library" });
+    expect(await page.evaluate(() => KorvuApp.S.current)).toBeNull();
+    expect(await page.textContent("#customerList")).toBe("No customers yet.Click + New to make the first folder.");
+    expect(await page.evaluate(() => Backend.listDir("/Shared/Library").then((l) => l.map((e) => e.name)))).toEqual(["Customers"]);
+    await page.close();
+  });
 });

@@ -31,6 +31,10 @@ export const MIN_DPI_CHOICES = [100, 150, 200, 300] as const;
 // The folders chosen in the open dialog; the settings take them on Save.
 let pendingLib = "";
 let pendingHot = "";
+// A new library whose save could not be written is in force all the same,
+// so the next save no longer sees it as a change; the workspace still shows
+// the old library until a save succeeds and follows it.
+let libraryToFollow = false;
 
 const settings = (): Settings => S.settings ?? defaultSettings();
 const byId = <T extends HTMLElement>(id: string): T | null => document.getElementById(id) as T | null;
@@ -253,15 +257,18 @@ export async function saveSettingsForm(): Promise<void> {
   }
   // In force at once: a failed write leaves them in memory for the next save.
   S.settings = r.settings;
+  const follow = r.libraryChanged || libraryToFollow;
   try {
     await saveSettings();
   } catch (e) {
+    libraryToFollow = follow;
     fail(e);
     return;
   }
+  libraryToFollow = false;
   closeModal();
   let listing: unknown = null;
-  if (r.libraryChanged) {
+  if (follow) {
     try {
       await followLibrary();
     } catch (e) {
