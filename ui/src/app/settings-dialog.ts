@@ -154,14 +154,15 @@ export function clearHot(): void {
 
 /**
  * The lengths typed, in the order typed: split at runs of commas and white
- * space, each piece read as the number at its start, those above 0 kept
- * once each.
+ * space, each piece read as the number at its start, those above 0 (and
+ * finite) kept once each.
  */
 export function parseLengths(text: string): number[] {
   const out: number[] = [];
   for (const piece of text.split(/[\s,]+/)) {
     const n = parseFloat(piece);
-    if (n > 0 && !out.includes(n)) out.push(n);
+    // "1e999" reads as Infinity, which settings.json would store as null.
+    if (n > 0 && Number.isFinite(n) && !out.includes(n)) out.push(n);
   }
   return out;
 }
