@@ -3,6 +3,7 @@
 // workspace following a new library.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { makePng, solid } from "../ui/tests/engine-support";
 import { useUiSession } from "./support/session";
 
 const ui = useUiSession();
@@ -208,6 +209,38 @@ describe("the settings dialog", () => {
     });
     expect(after).toEqual({ current: null, designs: 0, meta: [], dirty: [], thumbs: 0, items: 1, made: ["Customers"] });
     expect(await page.textContent("#designGrid")).toBe("Pick a customer on the left, or make a new one.");
+    await page.close();
+  });
+
+  it("checks the sheet's designs on disk again in a new library, trusting none of the old library's checks", async () => {
+    const page = await open();
+    await page.click("[data-act=newCustomer]");
+    await page.waitForSelector("#askField");
+    await page.fill("#askField", "Acme");
+    await page.click("#modal button[type=submit]");
+    await page.waitForFunction(() => KorvuApp.S.current === "Acme");
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("[data-act=addPngs]")]);
+    await chooser.setFiles([{ name: "logo.png", mimeType: "image/png", buffer: Buffer.from(makePng({ w: 60, h: 30, dpi: 300, rgba: solid(60, 30, [200, 40, 40, 255], 2) })) }]);
+    await page.waitForSelector(`#designGrid .dcard[data-file="logo.png"]`);
+    await page.evaluate(() => KorvuApp.factsSettled());
+    await page.click(`#designGrid .dcard[data-file="logo.png"] [data-act=addToSheet]`);
+    await page.waitForFunction(() => document.querySelector("#sheetBody canvas") !== null);
+    // The new library has the customer's facts file but no longer the design.
+    await page.evaluate(async () => {
+      const facts = await Backend.readText("/Demo Library/Customers/Acme/.designs.json");
+      await Backend.makeDir("/Shared/Library/Customers/Acme");
+      await Backend.writeText("/Shared/Library/Customers/Acme/.designs.json", facts ?? "");
+    });
+
+    await openSettings(page);
+    const asked = answerPicker(page, "/Shared/Library");
+    await page.click("#modal [data-act=pickLibrary]");
+    await asked;
+    await page.waitForFunction(() => document.getElementById("libPath")?.textContent === "/Shared/Library");
+    await save(page);
+    await expect
+      .poll(() => page.$$eval("#sheetBody .problems", (ps) => ps.map((p) => p.textContent)))
+      .toEqual(["Acme / logo.png: Not found — was it moved or renamed?"]);
     await page.close();
   });
 

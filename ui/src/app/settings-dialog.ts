@@ -8,6 +8,7 @@ import { closeModal, modal } from "./dialogs";
 import { loadCustomers, renderCustomers } from "./customers";
 import { renderDesigns, renderDesignsHead } from "./designs";
 import { renderHistory, renderSheet } from "./panels";
+import { checked as sheetDesignsChecked } from "./sheet-infos";
 import { S } from "./state";
 import { saveSettings } from "./store";
 import { dropThumbs } from "./thumbs";
@@ -235,6 +236,9 @@ function readForm(): SettingsForm {
 async function followLibrary(): Promise<void> {
   S.meta = {};
   S.metaDirty = {};
+  // What was found on disk was found in the old library: each design on the
+  // sheet is looked up in the new one at the next draw.
+  sheetDesignsChecked.clear();
   dropThumbs();
   S.current = null;
   S.designs = [];
