@@ -98,6 +98,48 @@ describe("creating an order sheet", () => {
     await page.close();
   });
 
+  it("shows a preview, a caption and small Open and Show buttons for each sheet of a two-sheet order", async () => {
+    const page = await open();
+    await logoOnSheet(page, 3);
+    // Two 2 × 1 in copies across a 5 in film, one row to a 2 in sheet.
+    await page.evaluate(() => {
+      Object.assign(KorvuApp.S.settings!, { widthIn: 5, lengths: [2], lengthIn: 2, fillGaps: false, hotFolder: "" });
+      KorvuApp.S.sheet.name = "Two";
+    });
+    await create(page, "save");
+    expect(await resultLine(page)).toBeNull();
+    expect(await page.textContent("#modal .success h3")).toBe("✅ 3 transfers on 2 sheets");
+    const captions = await page.$$eval("#modal figcaption", (fs) => fs.map((f) => f.innerHTML));
+    expect(captions).toHaveLength(2);
+    captions.forEach((c, k) => expect(c).toMatch(new RegExp(`^<b>Sheet ${k + 1} of 2</b> · Two-${k + 1}of2\\.png · 2 in · \\d+% used$`)));
+    expect(await page.$$eval("#modal canvas", (cs) => cs.map((c) => (c as HTMLCanvasElement).width))).toEqual([220, 220]);
+    const perSheet = await page.$$eval("#modal .rpreview button", (bs) => bs.map((b) => [b.textContent, b.classList.contains("sm"), b.getAttribute("data-sheet")]));
+    expect(perSheet).toEqual([
+      ["Open", true, "0"],
+      ["Show in folder", true, "0"],
+      ["Open", true, "1"],
+      ["Show in folder", true, "1"],
+    ]);
+    expect(await page.$$eval("#modal .modal-foot button", (bs) => bs.map((b) => b.textContent))).toEqual([
+      "Show in folder",
+      "Open all to print",
+      "Keep the sheet",
+      "Done — take these off the sheet",
+    ]);
+
+    // The second sheet's Open hands that sheet alone to the image app (in the demo, a tab of its bytes).
+    const second = await page.evaluate(async (dir) => {
+      const sizes: number[] = [];
+      (globalThis as { openedSizes?: number[] }).openedSizes = sizes;
+      URL.createObjectURL = (b: Blob | MediaSource) => (sizes.push((b as Blob).size), "about:blank");
+      window.open = () => null;
+      return (await Backend.readBytes(`${dir}/Two-2of2.png`)).length;
+    }, `${lib}/Order Sheets`);
+    await page.click("#modal .rpreview:nth-child(2) [data-act=openSheet]");
+    await expect.poll(() => page.evaluate(() => (globalThis as { openedSizes?: number[] }).openedSizes)).toEqual([second]);
+    await page.close();
+  });
+
   it("reports a follow-up that failed in the dialog's line and a build that failed in the panel", async () => {
     const page = await open();
     await logoOnSheet(page, 2);

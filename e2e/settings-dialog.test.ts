@@ -3,6 +3,7 @@
 // workspace following a new library.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
+import { makePng, solid } from "../ui/tests/engine-support";
 import { useUiSession } from "./support/session";
 
 const ui = useUiSession();
@@ -211,6 +212,38 @@ describe("the settings dialog", () => {
     await page.close();
   });
 
+  it("checks the sheet's designs on disk again in a new library, trusting none of the old library's checks", async () => {
+    const page = await open();
+    await page.click("[data-act=newCustomer]");
+    await page.waitForSelector("#askField");
+    await page.fill("#askField", "Acme");
+    await page.click("#modal button[type=submit]");
+    await page.waitForFunction(() => KorvuApp.S.current === "Acme");
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("[data-act=addPngs]")]);
+    await chooser.setFiles([{ name: "logo.png", mimeType: "image/png", buffer: Buffer.from(makePng({ w: 60, h: 30, dpi: 300, rgba: solid(60, 30, [200, 40, 40, 255], 2) })) }]);
+    await page.waitForSelector(`#designGrid .dcard[data-file="logo.png"]`);
+    await page.evaluate(() => KorvuApp.factsSettled());
+    await page.click(`#designGrid .dcard[data-file="logo.png"] [data-act=addToSheet]`);
+    await page.waitForFunction(() => document.querySelector("#sheetBody canvas") !== null);
+    // The new library has the customer's facts file but no longer the design.
+    await page.evaluate(async () => {
+      const facts = await Backend.readText("/Demo Library/Customers/Acme/.designs.json");
+      await Backend.makeDir("/Shared/Library/Customers/Acme");
+      await Backend.writeText("/Shared/Library/Customers/Acme/.designs.json", facts ?? "");
+    });
+
+    await openSettings(page);
+    const asked = answerPicker(page, "/Shared/Library");
+    await page.click("#modal [data-act=pickLibrary]");
+    await asked;
+    await page.waitForFunction(() => document.getElementById("libPath")?.textContent === "/Shared/Library");
+    await save(page);
+    await expect
+      .poll(() => page.$$eval("#sheetBody .problems", (ps) => ps.map((p) => p.textContent)))
+      .toEqual(["Acme / logo.png: Not found — was it moved or renamed?"]);
+    await page.close();
+  });
+
   it("lets go of the open customer's head and the old customers when the new library can't be reached", async () => {
     const page = await open();
     await page.click("[data-act=newCustomer]");
@@ -252,6 +285,39 @@ describe("the settings dialog", () => {
     expect(await toast(page)).toEqual(["Can't write /Config/settings.json: disk full", "toast err"]);
     expect(await page.isVisible("#modal form.settings")).toBe(true);
     expect(await inForce(page)).toMatchObject({ widthIn: 13 });
+    await page.close();
+  });
+
+  it("follows a new library on the save after one that could not be written", async () => {
+    const page = await open();
+    await page.click("[data-act=newCustomer]");
+    await page.waitForSelector("#askField");
+    await page.fill("#askField", "Acme");
+    await page.click("#modal button[type=submit]");
+    await page.waitForFunction(() => document.querySelector("#designsHead .lib-who")?.textContent === "Acme");
+    await page.evaluate(() => {
+      const write = Backend.writeText.bind(Backend);
+      let refuse = true;
+      Backend.writeText = (path, text, newOnly) => {
+        if (!path.endsWith("settings.json") || !refuse) return write(path, text, newOnly);
+        refuse = false;
+        return Promise.reject(new Error("Can't write /Config/settings.json: disk full"));
+      };
+    });
+
+    await openSettings(page);
+    const asked = answerPicker(page, "/Shared/Library");
+    await page.click("#modal [data-act=pickLibrary]");
+    await asked;
+    await page.waitForFunction(() => document.getElementById("libPath")?.textContent === "/Shared/Library");
+    await save(page, "Can't write /Config/settings.json: disk full");
+    expect(await inForce(page)).toMatchObject({ library: "/Shared/Library" });
+    // The workspace still shows the old library; the retry must let it go.
+    await save(page);
+    expect(await settingsFile(page)).toMatchObject({ library: "/Shared/Library" });
+    expect(await page.evaluate(() => KorvuApp.S.current)).toBeNull();
+    expect(await page.textContent("#customerList")).toBe("No customers yet.Click + New to make the first folder.");
+    expect(await page.evaluate(() => Backend.listDir("/Shared/Library").then((l) => l.map((e) => e.name)))).toEqual(["Customers"]);
     await page.close();
   });
 });

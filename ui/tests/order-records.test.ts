@@ -158,6 +158,14 @@ describe("the history's lines", () => {
       { customer: "A", file: "x.png", qty: 4 },
     ]);
   });
+
+  it.each([["../Elsewhere"], [".."], ["."], ["a/b"], ["a\\..\\..\\b"], ["/abs"]])(
+    "leaves out an item whose customer %j is a path, never letting it reach a folder outside Customers",
+    (customer) => {
+      const r = tidyRecord({ items: [{ customer, file: "x.png", qty: 1 }, { customer: "A", file: "../y.png", qty: 2 }] });
+      expect(itemsOf(r)).toEqual([{ customer: "A", file: "../y.png", qty: 2 }]);
+    },
+  );
 });
 
 describe("record files", () => {

@@ -26,6 +26,7 @@ describe("lengths", () => {
     ["96 60", [96, 60]],
     ["  72,,\t36.5in , -10, 36.5", [72, 36.5]],
     ["", []],
+    ["60, 1e999, Infinity", [60]],
   ])("%j is stored as %j", (text, lengths) => {
     expect(parseLengths(text)).toEqual(lengths);
   });

@@ -96,12 +96,23 @@ export async function renderHistory(): Promise<void> {
 }
 
 /**
- * The record's items as sheet items, one for one and in its order. A record
- * edited by hand may name one design twice; both items load, and planning
- * copes with a design key met twice.
+ * Whether a record's customer names a folder inside Customers. Records come
+ * from a folder anyone on the shared drive can edit, and the sheet panel
+ * lists each item's customer folder, inspects its designs and writes their
+ * facts and thumbnails there, so a name that climbs out ("..", "../x") must
+ * never reach the sheet. A file name needs no such check: it is only ever
+ * matched against the folder's listing.
+ */
+const insideCustomers = (customer: string): boolean => customer !== "." && customer !== ".." && !/[/\\]/.test(customer);
+
+/**
+ * The record's items as sheet items, one for one and in its order, less
+ * those whose customer is a path rather than a folder name. A record edited
+ * by hand may name one design twice; both items load, and planning copes
+ * with a design key met twice.
  */
 export function itemsOf(r: OrderRecord): SheetItem[] {
-  return r.items.map((i) => ({ customer: i.customer, file: i.file, qty: i.qty }));
+  return r.items.filter((i) => insideCustomers(i.customer)).map((i) => ({ customer: i.customer, file: i.file, qty: i.qty }));
 }
 
 /** Which record an action is for: its name, and the file it was listed from when known. */

@@ -29,7 +29,7 @@ export const captionOf = (s: RecordSheet): string => `${s.file} · ${inch(s.leng
 
 /** "Open" and "Show in folder" under sheet n of a record with several sheets. */
 export const sheetButtons = (r: Pick<OrderRecord, "name">, n: number): Markup =>
-  html`<div class="hbtns"><button type="button" class="btn ghost" data-act="openSheet" data-name="${r.name}" data-sheet="${n}">Open</button><button type="button" class="btn ghost" data-act="revealSheet" data-name="${r.name}" data-sheet="${n}">Show in folder</button></div>`;
+  html`<div class="hbtns"><button type="button" class="btn ghost sm" data-act="openSheet" data-name="${r.name}" data-sheet="${n}">Open</button><button type="button" class="btn ghost sm" data-act="revealSheet" data-name="${r.name}" data-sheet="${n}">Show in folder</button></div>`;
 
 /** Opens the result dialog for a creation's record and warnings, with the follow-up's line. */
 export function showResult(result: { record: OrderRecord; warnings: string[] }, after: string): void {

@@ -8,6 +8,7 @@ import { closeModal, modal } from "./dialogs";
 import { loadCustomers, renderCustomers } from "./customers";
 import { renderDesigns, renderDesignsHead } from "./designs";
 import { renderHistory, renderSheet } from "./panels";
+import { checked as sheetDesignsChecked } from "./sheet-infos";
 import { S } from "./state";
 import { saveSettings } from "./store";
 import { dropThumbs } from "./thumbs";
@@ -31,6 +32,10 @@ export const MIN_DPI_CHOICES = [100, 150, 200, 300] as const;
 // The folders chosen in the open dialog; the settings take them on Save.
 let pendingLib = "";
 let pendingHot = "";
+// A new library whose save could not be written is in force all the same,
+// so the next save no longer sees it as a change; the workspace still shows
+// the old library until a save succeeds and follows it.
+let libraryToFollow = false;
 
 const settings = (): Settings => S.settings ?? defaultSettings();
 const byId = <T extends HTMLElement>(id: string): T | null => document.getElementById(id) as T | null;
@@ -150,14 +155,15 @@ export function clearHot(): void {
 
 /**
  * The lengths typed, in the order typed: split at runs of commas and white
- * space, each piece read as the number at its start, those above 0 kept
- * once each.
+ * space, each piece read as the number at its start, those above 0 (and
+ * finite) kept once each.
  */
 export function parseLengths(text: string): number[] {
   const out: number[] = [];
   for (const piece of text.split(/[\s,]+/)) {
     const n = parseFloat(piece);
-    if (n > 0 && !out.includes(n)) out.push(n);
+    // "1e999" reads as Infinity, which settings.json would store as null.
+    if (n > 0 && Number.isFinite(n) && !out.includes(n)) out.push(n);
   }
   return out;
 }
@@ -230,6 +236,9 @@ function readForm(): SettingsForm {
 async function followLibrary(): Promise<void> {
   S.meta = {};
   S.metaDirty = {};
+  // What was found on disk was found in the old library: each design on the
+  // sheet is looked up in the new one at the next draw.
+  sheetDesignsChecked.clear();
   dropThumbs();
   S.current = null;
   S.designs = [];
@@ -253,15 +262,18 @@ export async function saveSettingsForm(): Promise<void> {
   }
   // In force at once: a failed write leaves them in memory for the next save.
   S.settings = r.settings;
+  const follow = r.libraryChanged || libraryToFollow;
   try {
     await saveSettings();
   } catch (e) {
+    libraryToFollow = follow;
     fail(e);
     return;
   }
+  libraryToFollow = false;
   closeModal();
   let listing: unknown = null;
-  if (r.libraryChanged) {
+  if (follow) {
     try {
       await followLibrary();
     } catch (e) {
