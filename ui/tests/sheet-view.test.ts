@@ -226,7 +226,7 @@ describe("what the panel shows for a plan", () => {
     expect(text(list)).toBe("logo Acme · 5 × 5 in × x ★ A&B <Co> · 2 × 1 in × lost Gone ×");
     expect(list.text).toContain('title="Soft edges: white-ink halo risk"');
     expect(list.text).toContain('<img src="blob:1"');
-    expect(list.text).toContain('value="2" data-change="itemQty" data-index="2"');
+    expect(list.text).toContain('value="2" data-change="itemQty" data-i="2"');
   });
 });
 

@@ -7,7 +7,8 @@ import { renderDesigns } from "./designs";
 import { infoOf, loadMeta } from "./facts";
 import type { Handlers } from "./handlers";
 import { setHtml } from "./html";
-import { drawSheet, pageLook } from "./previews";
+import { pageLook } from "./previews";
+import { showSheet } from "./preview-window";
 import { fillerBandHint, knownFillers, loadFillerLibrary, planSheet, sheetInfos } from "./sheet-plan";
 import {
   actionHtml,
@@ -32,7 +33,7 @@ import { saveSettings } from "./store";
 import { thumbOf } from "./thumbs";
 import { fail, toast } from "./toast";
 import { keyOf } from "./util";
-import { html } from "./html";
+import { html, type Markup } from "./html";
 
 export { lengthLabel } from "./sheet-view";
 
@@ -103,6 +104,23 @@ export async function drawPanel(): Promise<void> {
   if ((await fetchThumbs()) && n === drawCounter) renderSheet();
 }
 
+// The previews' markup as last put into the body: while it stays the same,
+// its canvases stay, and with them the pixels they show.
+const previewsShown = new WeakMap<HTMLElement, string>();
+
+/** Puts the previews (null: none) and the rest of the panel into the body, keeping previews that did not change. */
+function setBody(body: HTMLElement, previews: Markup | null, rest: Markup): void {
+  const first = body.firstElementChild;
+  if (previews && first?.classList.contains("previews") && previewsShown.get(body) === previews.text) {
+    while (first.nextSibling) first.nextSibling.remove();
+    first.insertAdjacentHTML("afterend", rest.text);
+    return;
+  }
+  setHtml(body, previews ? html`${previews}${rest}` : rest);
+  if (previews) previewsShown.set(body, previews.text);
+  else previewsShown.delete(body);
+}
+
 /**
  * The panel drawn from what is loaded now: plan, markup and every preview,
  * without waiting for anything. Gives the plan, or null for the empty sheet.
@@ -127,9 +145,10 @@ export function paintPanel(): Plan | null {
   setHtml(top, html`${gangHeadHtml(st, items.length)}${fillRowHtml(drawn ? plan : null, st, fillersKnown, hint)}`);
   const look = { infoOf, thumbUrl: (c: string, f: string) => S.thumbs.get(keyOf(c, f))?.url ?? "" };
   const E = globalThis.DureRizeve;
-  setHtml(
+  setBody(
     body,
-    html`${drawn ? previewsHtml(plan) : ""}${itemListHtml(items, look)}${plan.problems.length ? problemsHtml(plan.problems) : ""}${
+    drawn ? previewsHtml(plan) : null,
+    html`${itemListHtml(items, look)}${plan.problems.length ? problemsHtml(plan.problems) : ""}${
       drawn ? statCardsHtml(plan, st, (c, sq) => E.savingsCaption(c, sq)) : ""
     }${preflightHtml(plan, resolutionItems(plan, items, infoOf))}${actionHtml(plan, st, { building: S.building, step: S.step, buildError: S.buildError, name: S.sheet.name })}${detailsHtml(drawn ? plan : null, st, open)}`,
   );
@@ -145,7 +164,7 @@ export function paintPanel(): Plan | null {
     const pageL = pageLook(infoOf);
     plan.sheets.forEach((s, i) => {
       const canvas = body.querySelector<HTMLCanvasElement>(`canvas[data-sheet="${i}"]`);
-      if (canvas) drawSheet(canvas, s, width, pageL);
+      if (canvas) showSheet(canvas, body, s, width, pageL);
     });
   }
   return plan;

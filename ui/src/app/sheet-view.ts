@@ -119,8 +119,8 @@ export function itemListHtml(items: readonly SheetItem[], look: ItemLook): Marku
   <div class="sthumb">${url ? html`<img src="${url}" alt="" draggable="false">` : ""}</div>
   <div class="stext"><b><span class="cdot" style="background:${customerColor(it.customer)}"></span>${noPng(it.file)}${info?.filler ? html`<span class="gstar" title="Gap Filler"> ★</span>` : ""}${info?.halo ? html`<span class="halodot" title="Soft edges: white-ink halo risk"></span>` : ""}</b>
   <small>${it.customer}${size ? ` · ${inch(size.w)} × ${inch(size.h)} in` : ""}</small></div>
-  <input class="qty" type="number" min="1" value="${it.qty}" data-change="itemQty" data-index="${i}" aria-label="Copies">
-  <button type="button" class="sx" title="Take off the sheet" data-act="removeItem" data-index="${i}">×</button>
+  <input class="qty" type="number" min="1" value="${it.qty}" data-change="itemQty" data-i="${i}" aria-label="Copies">
+  <button type="button" class="sx" title="Take off the sheet" data-act="removeItem" data-i="${i}">×</button>
 </div>`;
   })}</div>`;
 }
