@@ -217,13 +217,19 @@ describe("the sheet panel", () => {
       const newer = KorvuApp.drawPanel();
       await newer;
       const afterNewer = writes;
+      // Parts of the panel that come out the same are not written again, so
+      // the older draw is given something to write if it were to draw.
+      const name = S.sheet.name;
+      S.sheet.name = "changed after the newer draw";
       await older;
       await new Promise((res) => setTimeout(res, 50));
       seen.disconnect();
+      S.sheet.name = name;
       Backend.listDir = listDir;
       return { afterNewer, writes };
     });
-    expect(r).toEqual({ afterNewer: 1, writes: 1 });
+    expect(r.afterNewer).toBeGreaterThan(0);
+    expect(r.writes).toBe(r.afterNewer);
     expect(await page.textContent("#sheetBody .problems")).toBe("Ghost / x.png: Not found — was it moved or renamed?");
     expect(await page.$("#sheetBody canvas")).toBeNull();
     expect(await page.$("#sheetBody .statcards")).toBeNull();

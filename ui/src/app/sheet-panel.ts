@@ -1,14 +1,15 @@
 // The sheet panel: the right-hand column and the header's size chip, rebuilt
 // whole from the sheet, the settings, the design facts and the creation state
-// on every change. A draw waits for the disk (facts of the sheet's designs,
+// on every change (parts whose markup comes out the same keep their nodes,
+// and previews their pixels, see kept-parts.ts). A draw waits for the disk (facts of the sheet's designs,
 // the Gap Filler library), so draws can overlap; only the newest one draws.
 import { defaultSettings, type Settings } from "../settings/defaults";
 import { renderDesigns } from "./designs";
 import { infoOf, loadMeta } from "./facts";
 import type { Handlers } from "./handlers";
-import { setHtml } from "./html";
 import { pageLook } from "./previews";
 import { showSheet } from "./preview-window";
+import { putParts } from "./kept-parts";
 import { fillerBandHint, knownFillers, loadFillerLibrary, planSheet, sheetInfos } from "./sheet-plan";
 import {
   actionHtml,
@@ -33,7 +34,9 @@ import { saveSettings } from "./store";
 import { thumbOf } from "./thumbs";
 import { fail, toast } from "./toast";
 import { keyOf } from "./util";
-import { html, type Markup } from "./html";
+import { html } from "./html";
+
+const NONE = html``;
 
 export { lengthLabel } from "./sheet-view";
 
@@ -104,23 +107,6 @@ export async function drawPanel(): Promise<void> {
   if ((await fetchThumbs()) && n === drawCounter) renderSheet();
 }
 
-// The previews' markup as last put into the body: while it stays the same,
-// its canvases stay, and with them the pixels they show.
-const previewsShown = new WeakMap<HTMLElement, string>();
-
-/** Puts the previews (null: none) and the rest of the panel into the body, keeping previews that did not change. */
-function setBody(body: HTMLElement, previews: Markup | null, rest: Markup): void {
-  const first = body.firstElementChild;
-  if (previews && first?.classList.contains("previews") && previewsShown.get(body) === previews.text) {
-    while (first.nextSibling) first.nextSibling.remove();
-    first.insertAdjacentHTML("afterend", rest.text);
-    return;
-  }
-  setHtml(body, previews ? html`${previews}${rest}` : rest);
-  if (previews) previewsShown.set(body, previews.text);
-  else previewsShown.delete(body);
-}
-
 /**
  * The panel drawn from what is loaded now: plan, markup and every preview,
  * without waiting for anything. Gives the plan, or null for the empty sheet.
@@ -135,23 +121,26 @@ export function paintPanel(): Plan | null {
   const fillersKnown = knownFillers().length;
   const hint = fillerBandHint();
   if (!items.length && !S.building) {
-    setHtml(top, html`${gangHeadHtml(st, 0)}${fillRowHtml(null, st, fillersKnown, hint)}`);
-    setHtml(body, emptyBodyHtml(st, open));
+    putParts(top, [gangHeadHtml(st, 0), fillRowHtml(null, st, fillersKnown, hint)]);
+    putParts(body, [emptyBodyHtml(st, open)]);
     return null;
   }
 
   const plan = planSheet();
   const drawn = plan.sheets.length > 0;
-  setHtml(top, html`${gangHeadHtml(st, items.length)}${fillRowHtml(drawn ? plan : null, st, fillersKnown, hint)}`);
+  putParts(top, [gangHeadHtml(st, items.length), fillRowHtml(drawn ? plan : null, st, fillersKnown, hint)]);
   const look = { infoOf, thumbUrl: (c: string, f: string) => S.thumbs.get(keyOf(c, f))?.url ?? "" };
   const E = globalThis.DureRizeve;
-  setBody(
-    body,
-    drawn ? previewsHtml(plan) : null,
-    html`${itemListHtml(items, look)}${plan.problems.length ? problemsHtml(plan.problems) : ""}${
-      drawn ? statCardsHtml(plan, st, (c, sq) => E.savingsCaption(c, sq)) : ""
-    }${preflightHtml(plan, resolutionItems(plan, items, infoOf))}${actionHtml(plan, st, { building: S.building, step: S.step, buildError: S.buildError, name: S.sheet.name })}${detailsHtml(drawn ? plan : null, st, open)}`,
-  );
+  // Parts that did not change keep their nodes, the previews' canvases among them.
+  putParts(body, [
+    drawn ? previewsHtml(plan) : NONE,
+    itemListHtml(items, look),
+    plan.problems.length ? problemsHtml(plan.problems) : NONE,
+    drawn ? statCardsHtml(plan, st, (c, sq) => E.savingsCaption(c, sq)) : NONE,
+    preflightHtml(plan, resolutionItems(plan, items, infoOf)),
+    actionHtml(plan, st, { building: S.building, step: S.step, buildError: S.buildError, name: S.sheet.name }),
+    detailsHtml(drawn ? plan : null, st, open),
+  ]);
 
   if (S.announceFill) {
     S.announceFill = false;
