@@ -132,27 +132,33 @@ function watch(body: HTMLElement): void {
 }
 
 /**
- * Shows sh in the canvas, widthCss screen pixels wide at the screen's pixel
- * ratio, painting the part in view inside the scrolling body now and the
- * rest as it is scrolled into view. Returns whether anything was painted
- * afresh (false: the canvas already showed exactly this).
+ * Readies the canvas for sh, widthCss screen pixels wide at the screen's
+ * pixel ratio: sized and emptied when what it shows differs. Writes only;
+ * nothing here reads the layout.
  */
-export function showSheet(canvas: HTMLCanvasElement, body: HTMLElement, sh: PlannedSheet, widthCss: number, look: PreviewLook): boolean {
+function ready(canvas: HTMLCanvasElement, sh: PlannedSheet, widthCss: number, look: PreviewLook): Shown {
   const geo = previewGeometry(sh.W, sh.H, widthCss, globalThis.devicePixelRatio || 1);
   const signature = previewSignature(sh, widthCss, geo.ratio, look);
   const old = shown.get(canvas);
   if (old?.signature === signature && canvas.width === geo.bufW && canvas.height === geo.bufH) {
-    // The same sheet again: keep its pixels, and paint what has come into view.
+    // The same sheet again: its pixels stay.
     old.sheet = sh;
     old.look = look;
-    paintInView(canvas, body, old);
-    return false;
+    return old;
   }
-  // Setting the size empties the buffer, even to the same size.
-  canvas.width = geo.bufW;
-  canvas.height = geo.bufH;
-  canvas.style.width = `${widthCss}px`;
-  canvas.style.height = `${geo.height}px`;
+  if (canvas.width !== geo.bufW || canvas.height !== geo.bufH) {
+    canvas.width = geo.bufW;
+    canvas.height = geo.bufH;
+  } else {
+    // Same size: emptied in place, which leaves the page's layout alone.
+    const g = canvas.getContext("2d");
+    g?.setTransform(1, 0, 0, 1, 0, 0);
+    g?.clearRect(0, 0, geo.bufW, geo.bufH);
+  }
+  const w = `${widthCss}px`;
+  const h = `${geo.height}px`;
+  if (canvas.style.width !== w) canvas.style.width = w;
+  if (canvas.style.height !== h) canvas.style.height = h;
   const s: Shown = {
     signature,
     sheet: sh,
@@ -163,7 +169,17 @@ export function showSheet(canvas: HTMLCanvasElement, body: HTMLElement, sh: Plan
     painted: new Uint8Array(Math.ceil(geo.bufH / BAND_PX)),
   };
   shown.set(canvas, s);
+  return s;
+}
+
+/**
+ * Shows each sheet in its canvas, widthCss screen pixels wide at the
+ * screen's pixel ratio, painting the part in view inside the scrolling body
+ * now and the rest as it is scrolled into view. Every canvas is sized before
+ * any is placed, so the page is laid out once, not once per canvas.
+ */
+export function showSheets(body: HTMLElement, shows: readonly { canvas: HTMLCanvasElement; sheet: PlannedSheet }[], widthCss: number, look: PreviewLook): void {
+  const readied = shows.map(({ canvas, sheet }) => ready(canvas, sheet, widthCss, look));
   watch(body);
-  paintInView(canvas, body, s);
-  return true;
+  shows.forEach(({ canvas }, i) => paintInView(canvas, body, readied[i]));
 }

@@ -8,7 +8,7 @@ import { renderDesigns } from "./designs";
 import { infoOf, loadMeta } from "./facts";
 import type { Handlers } from "./handlers";
 import { pageLook } from "./previews";
-import { showSheet } from "./preview-window";
+import { showSheets } from "./preview-window";
 import { putParts } from "./kept-parts";
 import { fillerBandHint, knownFillers, loadFillerLibrary, planSheet, sheetInfos } from "./sheet-plan";
 import {
@@ -151,10 +151,11 @@ export function paintPanel(): Plan | null {
   if (drawn) {
     const width = previewWidth(bodyWidth(body), plan.sheets.length);
     const pageL = pageLook(infoOf);
-    plan.sheets.forEach((s, i) => {
+    const shows = plan.sheets.flatMap((sheet, i) => {
       const canvas = body.querySelector<HTMLCanvasElement>(`canvas[data-sheet="${i}"]`);
-      if (canvas) showSheet(canvas, body, s, width, pageL);
+      return canvas ? [{ canvas, sheet }] : [];
     });
+    showSheets(body, shows, width, pageL);
   }
   return plan;
 }
