@@ -238,19 +238,72 @@ describe("the sheet panel", () => {
       const newer = KorvuApp.drawPanel();
       await newer;
       const afterNewer = writes;
+      // Parts of the panel that come out the same are not written again, so
+      // the older draw is given something to write if it were to draw.
+      const name = S.sheet.name;
+      S.sheet.name = "changed after the newer draw";
       await older;
       await new Promise((res) => setTimeout(res, 50));
       seen.disconnect();
+      S.sheet.name = name;
       Backend.listDir = listDir;
       return { afterNewer, writes };
     });
-    expect(r).toEqual({ afterNewer: 1, writes: 1 });
+    expect(r.afterNewer).toBeGreaterThan(0);
+    expect(r.writes).toBe(r.afterNewer);
     expect(await page.textContent("#sheetBody .problems")).toBe("Ghost / x.png: Not found — was it moved or renamed?");
     expect(await page.$("#sheetBody canvas")).toBeNull();
     expect(await page.$("#sheetBody .statcards")).toBeNull();
     expect(await texts(page, ".sitem .stext")).toEqual(["logo Acme · 1.99 × 1.99 in", "x Ghost"]);
     expect(await page.$$eval("#sheetBody [data-act=createSheet]", (els) => els.map((e) => e.hasAttribute("disabled")))).toEqual([true, true]);
     expect(await page.textContent(".usedcap")).toBe("Add designs to see film used");
+    await page.close();
+  });
+
+  it("keeps what did not change, and paints a long preview as it scrolls in, as one whole painting would", async () => {
+    const page = await open();
+    await customerWith(page, "Acme", [png("logo.png", 1500, 900, RED), png("badge.png", 600, 600, [40, 160, 60])]);
+    await add(page, "logo.png", 200);
+    await add(page, "badge.png", 100);
+    await page.waitForSelector("#sheetBody canvas[data-sheet='0']");
+    await expect.poll(() => pixelsLike(page, 0, RED)).toBeGreaterThan(500);
+
+    const r = await page.evaluate(async () => {
+      const body = document.getElementById("sheetBody")!;
+      const canvas = () => body.querySelector<HTMLCanvasElement>("canvas[data-sheet='0']")!;
+      const rows = (c: HTMLCanvasElement, y: number, h: number) => c.getContext("2d")!.getImageData(0, y, c.width, h).data;
+      const opaque = (d: Uint8ClampedArray) => d.filter((_v, i) => i % 4 === 3 && d[i] === 255).length;
+      const frame = () => new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
+
+      // A draw that changes nothing keeps the canvas and the list's pictures.
+      const before = { canvas: canvas(), img: body.querySelector(".sitem img") };
+      const field = body.querySelector<HTMLInputElement>(".sitem .qty")!;
+      field.value = "7";
+      KorvuApp.paintPanel();
+      const kept = { canvas: canvas() === before.canvas, img: body.querySelector(".sitem img") === before.img, qty: body.querySelector<HTMLInputElement>(".sitem .qty")!.value };
+
+      // Far below the view nothing is painted yet; scrolled through, all of it is.
+      const c = canvas();
+      const tall = c.height > 2 * body.clientHeight;
+      const bottomBefore = opaque(rows(c, c.height - 8, 8));
+      for (let y = 0; y <= body.scrollHeight; y += 200) {
+        body.scrollTop = y;
+        await frame();
+      }
+      const banded = rows(c, 0, c.height);
+      const whole = document.createElement("canvas");
+      KorvuApp.drawSheet(whole, KorvuApp.planSheet().sheets[0], parseFloat(c.style.width));
+      const ref = rows(whole, 0, whole.height);
+      let differ = 0;
+      for (let i = 0; i < ref.length; i++) if (ref[i] !== banded[i]) differ++;
+      return { kept, tall, bottomBefore, size: [banded.length, ref.length], differ, bottomAfter: opaque(rows(c, c.height - 8, 8)) };
+    });
+    expect(r.kept).toEqual({ canvas: true, img: true, qty: "200" });
+    expect(r.tall).toBe(true);
+    expect(r.bottomBefore).toBe(0);
+    expect(r.size[0]).toBe(r.size[1]);
+    expect(r.differ).toBe(0);
+    expect(r.bottomAfter).toBeGreaterThan(0);
     await page.close();
   });
 

@@ -3,8 +3,10 @@
 // every preview drawn from cached thumbnails), in Chromium in demo mode at
 // 1440 × 920: 20 designs of four customers with Gap Fillers on, 200 and
 // 1,000 copies, as one long sheet and as 120 in sheets. "flushed" also reads
-// one pixel of every preview, which makes the canvas finish its drawing.
-// Prints the median and the spread; asserts nothing about time.
+// one pixel of every preview, which makes the canvas finish its drawing;
+// "after an edit" turns the item list round by one first, so nothing of the
+// draw before can be reused. Prints the median and the spread; asserts
+// nothing about time.
 import { expect, it } from "vitest";
 import { useUiSession } from "../../e2e/support/session";
 
@@ -89,8 +91,15 @@ it("draws the panel for 200 and 1,000 copies of 20 designs", async () => {
             KorvuApp.paintPanel();
             flush();
           });
+          // After an edit: the items turned round by one, so every mode is
+          // arranged afresh and every preview painted again.
+          const edited = time(() => {
+            S.sheet.items.push(S.sheet.items.shift()!);
+            KorvuApp.paintPanel();
+            flush();
+          });
           const p = KorvuApp.paintPanel()!;
-          return { plan, draw, flushed, problems: p.problems, sheets: p.sheets.length, count: p.count, canvases: document.querySelectorAll("#sheetBody canvas").length };
+          return { plan, draw, flushed, edited, problems: p.problems, sheets: p.sheets.length, count: p.count, canvases: document.querySelectorAll("#sheetBody canvas").length };
         },
         [copies, lengthIn, RUNS] as const,
       );
@@ -100,7 +109,7 @@ it("draws the panel for 200 and 1,000 copies of 20 designs", async () => {
       const f = (t: { median: number; min: number; max: number }) => `${t.median.toFixed(2)} ms (${t.min.toFixed(2)}–${t.max.toFixed(2)})`;
       rows.push(
         `${String(copies).padStart(5)} copies, ${lengthIn ? `${lengthIn} in sheets` : "one long sheet"} (${r.sheets} sheet(s)): ` +
-          `plan ${f(r.plan)}; panel draw ${f(r.draw)}; flushed ${f(r.flushed)}`,
+          `plan ${f(r.plan)}; panel draw ${f(r.draw)}; flushed ${f(r.flushed)}; after an edit ${f(r.edited)}`,
       );
     }
   }

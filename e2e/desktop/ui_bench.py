@@ -244,7 +244,7 @@ for (const [i, side] of [[0, 150], [1, 300], [2, 450]]) {
 """
 
 PANEL_RUN = """
-const [copies, lengthIn, runs] = arguments;
+const [copies, lengthIn, runs] = args;
 const S = KorvuApp.S;
 S.sheet.items = [];
 // The library on disk is loaded too; only the bench's four customers count.
@@ -268,8 +268,10 @@ const time = f => {
 const plan = time(() => KorvuApp.planSheet());
 const draw = time(() => KorvuApp.paintPanel());
 const flushed = time(() => { KorvuApp.paintPanel(); flush(); });
+// After an edit: the items turned round by one, so nothing of the draw before can be reused.
+const edited = time(() => { S.sheet.items.push(S.sheet.items.shift()); KorvuApp.paintPanel(); flush(); });
 const p = KorvuApp.paintPanel();
-return {plan, draw, flushed, problems: p.problems, sheets: p.sheets.length, count: p.count,
+return {plan, draw, flushed, edited, problems: p.problems, sheets: p.sheets.length, count: p.count,
         canvases: document.querySelectorAll('#sheetBody canvas').length, dpr: devicePixelRatio,
         pixels: [...document.querySelectorAll('#sheetBody canvas')].map(c => `${c.width}x${c.height}`).join(' ')};
 """
@@ -284,14 +286,17 @@ def bench_panel(k):
     rows = []
     for copies in [200, 1000]:
         for length in [0, 120]:
-            r = k.run(PANEL_RUN, copies, length, RUNS)
+            # A slow draw times many runs: more than the minute a plain script may take.
+            r = k.run_async(PANEL_RUN, copies, length, RUNS, timeout=900)
+            assert "error" not in r, r
+            r = r["ok"]
             assert r["problems"] == [] and r["count"] == copies and r["canvases"] == r["sheets"], r
 
             def f(t):
                 return f"{t['median']:.2f} ms ({t['min']:.2f}\u2013{t['max']:.2f})"
             rows.append(f"{copies:5} copies, {f'{length} in sheets' if length else 'one long sheet'} "
                         f"({r['sheets']} sheet(s)): plan {f(r['plan'])}; panel draw {f(r['draw'])}; "
-                        f"flushed {f(r['flushed'])}; canvases {r['pixels']} px at ratio {r['dpr']}")
+                        f"flushed {f(r['flushed'])}; after an edit {f(r['edited'])}; canvases {r['pixels']} px at ratio {r['dpr']}")
     print(f"\nOne panel draw in the real window (WebKitGTK, Xvfb, window {size.get('width')} x "
           f"{size.get('height')}), median (min\u2013max) of {RUNS}:")
     print("\n".join(rows))

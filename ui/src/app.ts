@@ -11,6 +11,7 @@ import { ensureInfo, ensureInfos, infoOf, loadMeta, readMetaFile, saveMeta } fro
 import { designProblem, dpiLevel, printSize } from "./app/design-checks";
 import { planSheet } from "./app/sheet-plan";
 import { drawPanel, paintPanel } from "./app/sheet-panel";
+import { drawSheet } from "./app/previews";
 import { dropThumbs, makeThumb, thumbOf } from "./app/thumbs";
 
 // The design facts as the tests drive them.
@@ -32,12 +33,13 @@ declare global {
     planSheet: typeof planSheet;
     drawPanel: typeof drawPanel;
     paintPanel: typeof paintPanel;
+    drawSheet: typeof drawSheet;
   };
 }
 
 // A handle for the browser tests and for looking at the state from the
 // developer tools; nothing in the app reaches its parts through it.
-globalThis.KorvuApp = { S, ask, confirmBox, modal, closeModal, setView, toast, html, raw, factsSettled, facts, planSheet, drawPanel, paintPanel };
+globalThis.KorvuApp = { S, ask, confirmBox, modal, closeModal, setView, toast, html, raw, factsSettled, facts, planSheet, drawPanel, paintPanel, drawSheet };
 
 async function boot(): Promise<void> {
   let engineFailure: unknown = null;

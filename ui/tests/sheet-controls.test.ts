@@ -13,7 +13,7 @@ describe("item indexes", () => {
   it.each([
     { data: { i: "2" }, want: 2 },
     { data: { i: "0", index: "5" }, want: 0 },
-    { data: { index: "1" }, want: 1 },
+    { data: { index: "1" }, want: NaN },
     { data: {}, want: NaN },
     { data: { i: "" }, want: NaN },
     { data: { i: "x" }, want: NaN },

@@ -48,6 +48,8 @@ export type Surface = Pick<
   | "stroke"
   | "setLineDash"
   | "fillText"
+  | "rect"
+  | "clip"
 >;
 
 /** A thumbnail as drawn: anything the surface can draw with a width. */
@@ -129,12 +131,14 @@ function checkerPattern(g: Surface, a: string, b: string): CanvasPattern | null 
   return pattern;
 }
 
-function paintChecker(g: Surface, w: number, h: number, checker: string): void {
+function paintChecker(g: Surface, w: number, h: number, checker: string, rows?: Rows): void {
   const [a, b] = checker === "light" ? PREVIEW_LOOK.checker.light : PREVIEW_LOOK.checker.dark;
   const pattern = checkerPattern(g, a, b);
   if (pattern) {
+    // The pattern is laid from the surface's origin whatever the rectangle.
     g.fillStyle = pattern;
-    g.fillRect(0, 0, w, h);
+    if (rows) g.fillRect(0, rows.top, w, Math.min(h, rows.bottom) - rows.top);
+    else g.fillRect(0, 0, w, h);
     return;
   }
   const q = PREVIEW_LOOK.square;
@@ -172,15 +176,35 @@ function paintPicture(g: Surface, pic: Picture, src: Rect, X: number, Y: number,
   g.restore();
 }
 
-/** Paints the sheet in screen pixels; the caller has scaled the surface by the pixel ratio. */
-export function paintSheet(g: Surface, sh: PlannedSheet, widthCss: number, look: PreviewLook): void {
+/** Rows of a preview in screen pixels, from top (inclusive) to bottom (exclusive). */
+export interface Rows {
+  top: number;
+  bottom: number;
+}
+
+/**
+ * Paints the sheet in screen pixels; the caller has scaled the surface by the
+ * pixel ratio. With `rows`, only that band is painted: everything is clipped
+ * to it and copies wholly outside it (by more than `reach`, how far a scaled
+ * picture's smoothing can spill) are skipped, so painting a long sheet band
+ * by band, with bands on whole buffer pixels, gives the pixels of one
+ * painting of the whole.
+ */
+export function paintSheet(g: Surface, sh: PlannedSheet, widthCss: number, look: PreviewLook, rows?: Rows, reach = 2): void {
   const { scale, height } = previewGeometry(sh.W, sh.H, widthCss, 1);
-  paintChecker(g, widthCss, height, look.checker);
+  if (rows) {
+    g.save();
+    g.beginPath();
+    g.rect(0, rows.top, widthCss, rows.bottom - rows.top);
+    g.clip();
+    paintChecker(g, widthCss, height, look.checker, rows);
+  } else paintChecker(g, widthCss, height, look.checker);
   for (const c of sh.placed) {
     const X = c.x * scale;
     const Y = c.y * scale;
     const Wd = c.w * scale;
     const Ht = c.h * scale;
+    if (rows && (Y + Ht + reach <= rows.top || Y - reach >= rows.bottom)) continue;
     if (c.filler) {
       const f = c.filler;
       const pic = look.picture(f.customer, f.file);
@@ -224,6 +248,7 @@ export function paintSheet(g: Surface, sh: PlannedSheet, widthCss: number, look:
   g.fillStyle = PREVIEW_LOOK.stripName;
   g.font = PREVIEW_LOOK.stripFont;
   for (const b of sh.bands) g.fillText(b.name, 4, Math.max(12, b.y * scale + 12));
+  if (rows) g.restore();
 }
 
 /** The look of the page: the checker setting, the thumbnail cache and loaded facts. */

@@ -88,12 +88,9 @@ export async function clearSheet(): Promise<void> {
   if (S.current) renderDesigns();
 }
 
-/**
- * The item index a row's control carries in `data-i` (`data-index` is read
- * too, as older markup of the item list carries it). NaN when there is none.
- */
+/** The item index a row's control carries in `data-i`; NaN when there is none. */
 export const itemIndexOf = (el: HTMLElement): number => {
-  const at = el.dataset.i ?? el.dataset.index;
+  const at = el.dataset.i;
   return at === undefined || at.trim() === "" ? NaN : Number(at);
 };
 

@@ -1,13 +1,15 @@
 // The sheet panel: the right-hand column and the header's size chip, rebuilt
 // whole from the sheet, the settings, the design facts and the creation state
-// on every change. A draw waits for the disk (facts of the sheet's designs,
+// on every change (parts whose markup comes out the same keep their nodes,
+// and previews their pixels, see kept-parts.ts). A draw waits for the disk (facts of the sheet's designs,
 // the Gap Filler library), so draws can overlap; only the newest one draws.
 import { defaultSettings, type Settings } from "../settings/defaults";
 import { renderDesigns } from "./designs";
 import { infoOf, loadMeta } from "./facts";
 import type { Handlers } from "./handlers";
-import { setHtml } from "./html";
-import { drawSheet, pageLook } from "./previews";
+import { pageLook } from "./previews";
+import { showSheets } from "./preview-window";
+import { putParts } from "./kept-parts";
 import { fillerBandHint, knownFillers, loadFillerLibrary, planSheet, sheetInfos } from "./sheet-plan";
 import {
   actionHtml,
@@ -33,6 +35,8 @@ import { thumbOf } from "./thumbs";
 import { fail, toast } from "./toast";
 import { keyOf } from "./util";
 import { html } from "./html";
+
+const NONE = html``;
 
 export { lengthLabel } from "./sheet-view";
 
@@ -117,14 +121,14 @@ export function paintPanel(): Plan | null {
   const fillersKnown = knownFillers().length;
   const hint = fillerBandHint();
   if (!items.length && !S.building) {
-    setHtml(top, html`${gangHeadHtml(st, 0)}${fillRowHtml(null, st, fillersKnown, hint)}`);
-    setHtml(body, emptyBodyHtml(st, open));
+    putParts(top, [gangHeadHtml(st, 0), fillRowHtml(null, st, fillersKnown, hint)]);
+    putParts(body, [emptyBodyHtml(st, open)]);
     return null;
   }
 
   const plan = planSheet();
   const drawn = plan.sheets.length > 0;
-  setHtml(top, html`${gangHeadHtml(st, items.length)}${fillRowHtml(drawn ? plan : null, st, fillersKnown, hint)}`);
+  putParts(top, [gangHeadHtml(st, items.length), fillRowHtml(drawn ? plan : null, st, fillersKnown, hint)]);
   // A thumbnail that failed to decode is cached too (width 0): its list
   // image stays empty rather than showing a broken picture.
   const look = {
@@ -135,12 +139,16 @@ export function paintPanel(): Plan | null {
     },
   };
   const E = globalThis.DureRizeve;
-  setHtml(
-    body,
-    html`${drawn ? previewsHtml(plan) : ""}${itemListHtml(items, look)}${plan.problems.length ? problemsHtml(plan.problems) : ""}${
-      drawn ? statCardsHtml(plan, st, (c, sq) => E.savingsCaption(c, sq)) : ""
-    }${preflightHtml(plan, resolutionItems(plan, items, infoOf))}${actionHtml(plan, st, { building: S.building, step: S.step, buildError: S.buildError, name: S.sheet.name })}${detailsHtml(drawn ? plan : null, st, open)}`,
-  );
+  // Parts that did not change keep their nodes, the previews' canvases among them.
+  putParts(body, [
+    drawn ? previewsHtml(plan) : NONE,
+    itemListHtml(items, look),
+    plan.problems.length ? problemsHtml(plan.problems) : NONE,
+    drawn ? statCardsHtml(plan, st, (c, sq) => E.savingsCaption(c, sq)) : NONE,
+    preflightHtml(plan, resolutionItems(plan, items, infoOf)),
+    actionHtml(plan, st, { building: S.building, step: S.step, buildError: S.buildError, name: S.sheet.name }),
+    detailsHtml(drawn ? plan : null, st, open),
+  ]);
 
   if (S.announceFill) {
     S.announceFill = false;
@@ -151,10 +159,11 @@ export function paintPanel(): Plan | null {
   if (drawn) {
     const width = previewWidth(bodyWidth(body), plan.sheets.length);
     const pageL = pageLook(infoOf);
-    plan.sheets.forEach((s, i) => {
+    const shows = plan.sheets.flatMap((sheet, i) => {
       const canvas = body.querySelector<HTMLCanvasElement>(`canvas[data-sheet="${i}"]`);
-      if (canvas) drawSheet(canvas, s, width, pageL);
+      return canvas ? [{ canvas, sheet }] : [];
     });
+    showSheets(body, shows, width, pageL);
   }
   return plan;
 }

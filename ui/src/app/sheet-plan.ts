@@ -15,7 +15,9 @@ import {
   type KnownFiller,
   type Plan,
   type PlanContext,
+  type PlanEngine,
 } from "./plan";
+import { rememberingEngine } from "./plan-cache";
 import { loadFillerLibraryWith, sheetInfosWith } from "./sheet-infos";
 import { S } from "./state";
 import { customerDir } from "./util";
@@ -26,8 +28,18 @@ export { modeTip } from "./layouts";
 
 const FACTS: FactsView = { infoOf, dpiOf, designProblem, printSize };
 
+// The page's engine with its planning answers remembered, made again only
+// if the engine itself is replaced.
+let remembered: { E: PlanEngine; from: PlanEngine } | null = null;
+
+function planEngine(): PlanEngine {
+  const E = globalThis.DureRizeve;
+  if (remembered?.from !== E) remembered = { E: rememberingEngine(E), from: E };
+  return remembered.E;
+}
+
 export function planContext(): PlanContext {
-  return { items: S.sheet.items, settings: S.settings ?? defaultSettings(), meta: S.meta, facts: FACTS, E: globalThis.DureRizeve };
+  return { items: S.sheet.items, settings: S.settings ?? defaultSettings(), meta: S.meta, facts: FACTS, E: planEngine() };
 }
 
 /** Synchronous: loaded design facts and settings only. */
