@@ -74,6 +74,24 @@ describe("problems", () => {
     expect(plan).toEqual({ problems: [text], sheets: [], dpi: 300 });
   });
 
+  it.each([
+    [[2000], null],
+    [[1999, 2], "A plan of 2001 copies is more than the 2000 that can be laid out while you work."],
+    [[3000000], "A plan of 3000000 copies is more than the 2000 that can be laid out while you work."],
+  ])("copies %j: refused past what the page lays out (%s)", (qtys, text) => {
+    const meta = { Acme: { files: { "a.png": facts(30, 30, 300), "b.png": facts(30, 30, 300) } } };
+    const items = qtys.map((q, k) => item("Acme", k ? "b.png" : "a.png", q));
+    const arrange = vi.fn(E.arrange);
+    const plan = planSheetIn({ ...context(E, items, meta), E: { ...E, arrange } });
+    if (text) {
+      expect(plan).toEqual({ problems: [text], notes: [], sheets: [], dpi: 300 });
+      expect(arrange).not.toHaveBeenCalled();
+    } else {
+      expect(plan.problems).toEqual([]);
+      expect(plan.sheets.length).toBeGreaterThan(0);
+    }
+  });
+
   it("returns only the problems when no item is usable", () => {
     expect(planSheetIn(context(E, [item("Gone", "a.png")], {}))).toEqual({
       problems: ["Gone / a.png: Not found — was it moved or renamed?"],

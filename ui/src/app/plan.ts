@@ -29,7 +29,17 @@ export const PLAN_TEXTS = {
   halo: (files: string[]) => `White-ink halo risk (soft, semi-transparent edges): ${files.join(", ")}`,
   fillerUnread: (key: string, error: string) => `${key} could not be read (${error}), so it was not used as a filler.`,
   fillerTally: (name: string, copies: number) => `${name} × ${copies}`,
+  tooManyCopies: (copies: number) =>
+    `A plan of ${copies} copies is more than the ${PLAN_MAX_COPIES} that can be laid out while you work.`,
 } as const;
+
+/**
+ * The most copies the page's engine arranges (it refuses more, in the same
+ * words). The plan refuses them before making a piece per copy: a quantity
+ * in the millions would otherwise hold the window while the pieces are made
+ * and handed over, four times a draw.
+ */
+export const PLAN_MAX_COPIES = 2000;
 
 /** The design facts functions the plan reads through. */
 export interface FactsView {
@@ -269,6 +279,8 @@ export function planSheetIn(ctx: PlanContext): Plan {
       problems.push(PLAN_TEXTS.doesNotFit(keyOf(r.item.customer, r.item.file), r.pw / SHEET_DPI, r.ph / SHEET_DPI));
     }
   }
+  const copies = rows.reduce((n, r) => n + r.item.qty, 0);
+  if (copies > PLAN_MAX_COPIES) problems.push(PLAN_TEXTS.tooManyCopies(copies));
   if (problems.length) return { problems, notes, sheets: [], dpi: SHEET_DPI };
 
   // 7. Pieces, copies of one item side by side, and the Gap Fillers.
