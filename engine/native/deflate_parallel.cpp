@@ -28,10 +28,12 @@ namespace korvu {
 
 namespace {
 
-// Raw bytes per piece. Larger pieces shrink the file a little (each piece
-// starts with no history) but hold more memory in flight: 4 MiB costs
-// about 0.2 % in size against one whole stream.
-constexpr size_t kBatch = size_t(4) << 20;
+// Raw bytes per piece: one huge page of lines. Each piece starts with no
+// history, so smaller pieces make a slightly larger file (on photographic
+// sheet rows 2 MiB pieces are 0.16 % larger than 4 MiB ones), but every batch
+// in flight is memory the system must clear before first use, and on these
+// machines that costs more than the compression it would save.
+constexpr size_t kBatch = size_t(2) << 20;
 
 // libdeflate one level above zlib's compresses at least as well as zlib at
 // that level, in about 3/4 of zlib's time (sheet rows: libdeflate 5 is 1 %
