@@ -242,18 +242,19 @@ TEST(WriterStream, OneStreamAndTheSameFileForEveryThreadCount) {
        1500,
        {{1, 0, 0, true, false}, {0, 300, 200, false, false}, {1, 10, 900, false, false}}},
       {"one piece", 8, 400, 0, {{0, 50, 10, false, false}}},
-      // Bands of copies alike to the byte, and clear film between and below
-      // them: batches that repeat, made once and passed on again.
+      // Bands of copies alike to the byte, with clear film between them as
+      // high as the margin below: batches that repeat, made once and passed
+      // on again, down to the last one.
       {"copies down the sheet",
        8,
        800,
-       2600,
+       0,
        {{0, 5, 0, false, false},
         {0, 400, 0, false, false},
-        {0, 5, 720, false, false},
-        {0, 400, 720, false, false},
-        {0, 5, 1440, false, false},
-        {0, 400, 1440, false, false}}},
+        {0, 5, 710, false, false},
+        {0, 400, 710, false, false},
+        {0, 5, 1420, false, false},
+        {0, 400, 1420, false, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
