@@ -99,14 +99,25 @@ class BatchPlanner {
     if (y_ >= height_) return std::nullopt;
     Batch b;
     b.first = y_;
+    // The pieces on the batch's lines: the same on every line, since a batch
+    // ends where one begins or ends. Each as source, column, turn and the
+    // source row on the first line.
+    while (next_ < pieces_.size() && pieces_[next_].top <= y_) active_.push_back(next_++);
+    std::erase_if(active_, [&](size_t i) { return pieces_[i].top + int64_t(pieces_[i].h) <= y_; });
     recipe_.clear();
+    for (size_t i : active_) {
+      const PlacedPiece& p = pieces_[i];
+      recipe_.insert(recipe_.end(), {int64_t(p.source - sources_), p.left, p.turned ? 1 : 0, y_ - p.top});
+    }
+    recipe_.push_back(-1);
     size_t bytes = 0;
     do {
-      describeLine();
+      describeLine(b.first);
       bytes += lineBytes_;
       ++y_;
     } while (y_ < height_ && bytes + lineBytes_ <= batchLimit_ && !edgeAt(y_));
     b.lines = y_ - b.first;
+    recipe_.push_back(b.lines);
     const auto [it, fresh] = shapes_.try_emplace(recipe_, shapes_.size() + 1);
     b.shape = it->second;
     return b;
@@ -118,23 +129,15 @@ class BatchPlanner {
     return edge_ < edges_.size() && edges_[edge_] == y;
   }
 
-  // Line y_ as numbers: the pieces on it in drawing order (source, column,
-  // turn, source row), whether a cut runs along it, and the label rows on it.
-  void describeLine() {
+  // What else is drawn on line y_ of the batch starting at `first`, by the
+  // line's place in the batch: a cut along it, and label rows.
+  void describeLine(int64_t first) {
     const int64_t y = y_;
-    while (next_ < pieces_.size() && pieces_[next_].top <= y) active_.push_back(next_++);
-    std::erase_if(active_, [&](size_t i) { return pieces_[i].top + int64_t(pieces_[i].h) <= y; });
-    recipe_.push_back(int64_t(active_.size()));
-    for (size_t i : active_) {
-      const PlacedPiece& p = pieces_[i];
-      recipe_.insert(recipe_.end(), {int64_t(p.source - sources_), p.left, p.turned ? 1 : 0, y - p.top});
-    }
     while (cut_ < cutRows_.size() && cutRows_[cut_] < y) ++cut_;
-    recipe_.push_back(cut_ < cutRows_.size() && cutRows_[cut_] == y ? 1 : 0);
+    if (cut_ < cutRows_.size() && cutRows_[cut_] == y) recipe_.insert(recipe_.end(), {y - first, -2});
     for (size_t l = 0; l < labels_.size(); ++l)
       if (y >= labels_[l].top && y < labels_[l].top + int64_t(labels_[l].height))
-        recipe_.insert(recipe_.end(), {int64_t(l), y - labels_[l].top});
-    recipe_.push_back(-1);
+        recipe_.insert(recipe_.end(), {y - first, int64_t(l), y - labels_[l].top});
   }
 
   const std::vector<PlacedPiece>& pieces_;
