@@ -101,6 +101,8 @@ def main():
     run([ref, "same", ours, theirs])  # exits non-zero unless the pixels match
     print(f"sheet {s['widthPx']} x {s['heightPx']} px, {len(s['pieces'])} copies; pixels identical", flush=True)
 
+    # korvu-cli build never replaces a sheet: each run gets its folder emptied
+    # first (outside the timing).
     contestants = [("korvu", [cli, "build", job, out_dir], ours)]
     if args.baseline:
         base_dir = os.path.join(work, "baseline")
@@ -111,7 +113,9 @@ def main():
     print(f"load average before: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores", flush=True)
     times = {name: {"wall": [], "cpu": []} for name, _, _ in contestants}
     for i in range(args.runs):
-        for name, argv, _ in contestants:
+        for name, argv, out in contestants:
+            if name != "libpng":
+                shutil.rmtree(os.path.dirname(out), ignore_errors=True)
             wall, cpu = timed(argv)
             times[name]["wall"].append(wall)
             times[name]["cpu"].append(cpu)
@@ -125,6 +129,8 @@ def main():
     for name, argv, out in contestants:
         w, c = med(times[name]["wall"]), med(times[name]["cpu"])
         size = os.path.getsize(out)
+        if name != "libpng":
+            shutil.rmtree(os.path.dirname(out), ignore_errors=True)
         print(f"{name:14s} {w:7.2f} {c:7.2f} {peak_mb(argv):9.0f} {size:12d}        {lw / w:8.2f} {lc / c:5.2f}   {size / size_l:.3f}")
     kw = times["korvu"]["wall"]
     print(f"(korvu wall {min(kw):.2f}-{max(kw):.2f} s; libpng / korvu per turn: "

@@ -5,14 +5,18 @@
 // piece but the last is reopened (reopenDeflate) so the next one follows on.
 //
 // A piece depends only on its own batch (no dictionary from the one before),
-// and batch boundaries depend only on the line size, so the file is byte for
-// byte the same however many threads ran, one included.
+// and batch boundaries are the writer's, never the threads', so the file is
+// byte for byte the same however many threads ran, one included. For the same
+// reason a batch equal to an earlier one becomes the same piece: pieces of
+// named batches are kept (up to a budget) and a repeat of one is passed on
+// again without being made, which gives the same stream as compressing it.
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -24,24 +28,43 @@ namespace korvu {
 
 namespace {
 
-// Raw bytes per piece. Larger pieces shrink the file a little (each piece
-// starts with no history) but hold more memory in flight: 4 MiB costs
-// about 0.2 % in size against one whole stream.
-constexpr size_t kBatch = size_t(4) << 20;
+// Raw bytes per piece: one huge page of lines. Each piece starts with no
+// history, so smaller pieces make a slightly larger file (on photographic
+// sheet rows 2 MiB pieces are 0.16 % larger than 4 MiB ones), but every batch
+// in flight is memory the system must clear before first use, and on these
+// machines that costs more than the compression it would save.
+constexpr size_t kBatch = size_t(2) << 20;
 
 // libdeflate one level above zlib's compresses at least as well as zlib at
 // that level, in about 3/4 of zlib's time (sheet rows: libdeflate 5 is 1 %
 // smaller than zlib 4 and within 1 % of zlib 6 over one whole stream).
 int libdeflateLevel(int zlibLevel) { return std::clamp(zlibLevel + 1, 1, 12); }
 
+// The most raw bytes whose pieces are kept for repeats at once: a band of
+// copies of a large design across the film (a 12 in design's rows on 22 in
+// film are ~95 MB) with room to spare. What is kept is the compressed piece,
+// usually a tenth of that or less.
+constexpr size_t kKeptRawBudget = size_t(256) << 20;
+
 // A compressed piece: small beside its batch, so no huge pages.
 using PieceBytes = std::vector<uint8_t, UninitAllocator<uint8_t>>;
+
+// A piece kept for repeats: filled when the piece that makes it is passed on,
+// which is always before any repeat of it (pieces go out in stream order).
+struct KeptPiece {
+  PieceBytes bytes;
+  size_t raw = 0;
+  uint32_t adler = 1;
+  uint32_t crc = 0;
+};
 
 struct Job {
   size_t seq = 0;
   bool last = false;
   RawBatch in;
   PieceBytes out;
+  std::shared_ptr<KeptPiece> keep;        // to fill from this job's piece
+  std::shared_ptr<const KeptPiece> copy;  // a repeat: this piece again, nothing to make
   uint32_t adler = 1;
   uint32_t crc = 0;
   bool done = false;
@@ -124,17 +147,35 @@ class PieceCompressor final : public LineCompressor {
 
   size_t batchBytes() const override { return kBatch; }
 
-  bool add(RawBatch& batch) override {
+  bool add(RawBatch& batch, uint64_t shape) override {
     if (batch.empty()) return ok_;
     if (held_) submit(false);
     held_ = true;
     heldIn_.swap(batch);
     batch.clear();
+    // The stream's first piece carries the zlib header, so it is never kept.
+    heldKeep_ = shape != 0 && nextSeq_ > 0 ? keepRoom(shape, heldIn_.size()) : nullptr;
     std::lock_guard lock(mu_);
     if (!spare_.empty()) {
       batch.swap(spare_.back());
       spare_.pop_back();
     }
+    return ok_;
+  }
+
+  bool keeps(uint64_t shape) const override { return shape != 0 && kept_.count(shape) != 0; }
+
+  bool repeat(uint64_t shape, size_t rawBytes) override {
+    const auto it = kept_.find(shape);
+    if (it == kept_.end() || it->second->raw != rawBytes) return ok_ = false;  // a caller's mistake
+    if (held_) submit(false);
+    auto job = std::make_unique<Job>();
+    job->seq = nextSeq_++;
+    job->copy = it->second;
+    job->done = true;
+    std::unique_lock lock(mu_);
+    jobs_.push_back(std::move(job));
+    while (!jobs_.empty() && jobs_.front()->done) drainOne(lock);
     return ok_;
   }
 
@@ -153,6 +194,8 @@ class PieceCompressor final : public LineCompressor {
     job->in.swap(heldIn_);
     heldIn_.clear();
     held_ = false;
+    if (!last) job->keep = std::move(heldKeep_);
+    heldKeep_.reset();
     std::unique_lock lock(mu_);
     if (!spareOut_.empty()) {
       job->out.swap(spareOut_.back());
@@ -180,7 +223,16 @@ class PieceCompressor final : public LineCompressor {
     jobs_.pop_front();
     lock.unlock();
     if (job->failed) ok_ = false;
-    if (ok_) {
+    if (ok_ && job->copy) {
+      const KeptPiece& k = *job->copy;
+      adler_ = uint32_t(adler32_combine(adler_, k.adler, z_off_t(k.raw)));
+      ok_ = sink_(StreamPiece{std::span<const uint8_t>(k.bytes.data(), k.bytes.size()), k.crc});
+    } else if (ok_) {
+      if (job->keep) {
+        job->keep->bytes.assign(job->out.begin(), job->out.end());
+        job->keep->adler = job->adler;
+        job->keep->crc = job->crc;
+      }
       adler_ = uint32_t(adler32_combine(adler_, job->adler, z_off_t(job->in.size())));
       if (job->last) {
         const uint8_t trailer[4] = {uint8_t(adler_ >> 24), uint8_t(adler_ >> 16), uint8_t(adler_ >> 8),
@@ -195,8 +247,8 @@ class PieceCompressor final : public LineCompressor {
     lock.lock();
     // Buffers go round: as many as can be in flight, so steady state never
     // asks the system for fresh pages.
-    if (spare_.size() <= maxInFlight_) spare_.push_back(std::move(job->in));
-    if (spareOut_.size() <= maxInFlight_) spareOut_.push_back(std::move(job->out));
+    if (spare_.size() <= maxInFlight_ && job->in.capacity() > 0) spare_.push_back(std::move(job->in));
+    if (spareOut_.size() <= maxInFlight_ && job->out.capacity() > 0) spareOut_.push_back(std::move(job->out));
   }
 
   void work() {
@@ -215,6 +267,25 @@ class PieceCompressor final : public LineCompressor {
     }
   }
 
+  // Makes room for a kept piece of `shape` (dropping the oldest kept ones
+  // beyond the budget) and returns it, unfilled. A shape seen again with
+  // other bytes would be the caller's mistake; its first piece stays.
+  std::shared_ptr<KeptPiece> keepRoom(uint64_t shape, size_t raw) {
+    if (raw > kKeptRawBudget || kept_.count(shape) != 0) return nullptr;
+    while (keptRaw_ + raw > kKeptRawBudget) {
+      const auto oldest = kept_.find(keptOrder_.front());
+      keptRaw_ -= oldest->second->raw;
+      kept_.erase(oldest);
+      keptOrder_.pop_front();
+    }
+    auto piece = std::make_shared<KeptPiece>();
+    piece->raw = raw;
+    kept_.emplace(shape, piece);
+    keptOrder_.push_back(shape);
+    keptRaw_ += raw;
+    return piece;
+  }
+
   PieceSink sink_;
   int level_ = 6;
   uint8_t h0_ = 0x78, h1_ = 0;
@@ -226,7 +297,12 @@ class PieceCompressor final : public LineCompressor {
   bool ok_ = true;
   bool held_ = false;
   RawBatch heldIn_;
+  std::shared_ptr<KeptPiece> heldKeep_;
   size_t nextSeq_ = 0;
+  // Kept pieces by shape, and their shapes oldest first.
+  std::map<uint64_t, std::shared_ptr<KeptPiece>> kept_;
+  std::deque<uint64_t> keptOrder_;
+  size_t keptRaw_ = 0;
   uint32_t adler_ = 1;
 
   // Shared with the workers, under mu_.

@@ -15,6 +15,7 @@
 
 #include "big_alloc.h"
 #include "codec.h"
+#include "png_unfilter.h"
 
 namespace korvu {
 
@@ -101,56 +102,6 @@ bool allowedDepth(int type, int depth) {
       return depth == 8 || depth == 16;
     default:
       return false;
-  }
-}
-
-// Undoes one row's filter from `src` into `cur`; `prev` is the row above
-// (all zero for a pass's first row). B is the filter's pixel size in bytes.
-template <size_t B>
-void unfilterRow(int f, uint8_t* cur, const uint8_t* src, const uint8_t* prev, size_t n) {
-  const size_t first = std::min(B, n);
-  switch (f) {
-    case 0:
-      if (cur != src) std::memmove(cur, src, n);  // the rows of px overlap as they move down
-      break;
-    case 1:
-      for (size_t i = 0; i < first; ++i) cur[i] = src[i];
-      for (size_t i = B; i < n; ++i) cur[i] = uint8_t(src[i] + cur[i - B]);
-      break;
-    case 2:
-      for (size_t i = 0; i < n; ++i) cur[i] = uint8_t(src[i] + prev[i]);
-      break;
-    case 3:
-      for (size_t i = 0; i < first; ++i) cur[i] = uint8_t(src[i] + (prev[i] >> 1));
-      for (size_t i = B; i < n; ++i) cur[i] = uint8_t(src[i] + ((cur[i - B] + prev[i]) >> 1));
-      break;
-    case 4:
-      for (size_t i = 0; i < first; ++i) cur[i] = uint8_t(src[i] + prev[i]);  // Paeth of (0, b, 0) is b
-      for (size_t i = B; i < n; ++i) {
-        const int a = cur[i - B], b = prev[i], c = prev[i - B];
-        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-        const int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-        cur[i] = uint8_t(src[i] + pred);
-      }
-      break;
-  }
-}
-
-using Unfilter = void (*)(int, uint8_t*, const uint8_t*, const uint8_t*, size_t);
-Unfilter unfilterFor(size_t bpp) {
-  switch (bpp) {
-    case 1:
-      return unfilterRow<1>;
-    case 2:
-      return unfilterRow<2>;
-    case 3:
-      return unfilterRow<3>;
-    case 4:
-      return unfilterRow<4>;
-    case 6:
-      return unfilterRow<6>;
-    default:
-      return unfilterRow<8>;
   }
 }
 
@@ -330,7 +281,7 @@ Result<Image> decode(std::span<const uint8_t> file, uint8_t* writable) {
 
   const int depth = bits == 16 ? 16 : 8;
   const size_t bpp = std::max<size_t>(1, size_t(fmt.channels * bits / 8));
-  const Unfilter unfilter = unfilterFor(bpp);
+  const Unfilter unfilter = gangUnfilterFor_(bpp);
   Image img;
   img.w = w, img.h = h, img.depth = depth;
   if (!interlaced && type == 6 && w > 0 && h > 0) {

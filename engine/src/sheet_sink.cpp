@@ -24,7 +24,7 @@ class SerialCompressor final : public LineCompressor {
 
   size_t batchBytes() const override { return kSerialBatch; }
 
-  bool add(RawBatch& batch) override {
+  bool add(RawBatch& batch, uint64_t /*shape*/) override {
     if (ok_) deflater_->write(std::span<const uint8_t>(batch.data(), batch.size()), collect_);
     batch.clear();
     return ok_;

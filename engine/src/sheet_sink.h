@@ -131,8 +131,25 @@ class LineCompressor {
   // starts the next batch (a single line longer than that is a batch alone).
   virtual size_t batchBytes() const = 0;
   // Takes the batch's bytes (the vector comes back empty, possibly with room
-  // to refill). False once the piece sink has refused a piece.
-  virtual bool add(RawBatch& batch) = 0;
+  // to refill). False once the piece sink has refused a piece. `shape` names
+  // the batch's content: the caller gives equal nonzero shapes only to
+  // batches whose bytes are equal (0: no name).
+  virtual bool add(RawBatch& batch, uint64_t shape = 0) = 0;
+  // Whether what became of an earlier batch of this shape is kept, so a batch
+  // equal to it may be added by repeat() without making its bytes: a sheet of
+  // many copies of one design has bands of rows that are alike to the byte,
+  // and each band is then compressed once. A compressor that keeps nothing
+  // says no; either way the stream comes out the same.
+  virtual bool keeps(uint64_t shape) const {
+    (void)shape;
+    return false;
+  }
+  // Adds a batch of `rawBytes` equal to the kept one of `shape` (only after
+  // keeps(shape) said yes). False as for add.
+  virtual bool repeat(uint64_t shape, size_t rawBytes) {
+    (void)shape, (void)rawBytes;
+    return false;
+  }
   // Ends the stream and delivers every remaining piece; false as for add.
   virtual bool finish() = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "png_chunk.h"
 
@@ -60,6 +61,98 @@ void artOf(const std::vector<PlacedPiece>& pieces, const std::vector<size_t>& ac
   }
   art.resize(n);
 }
+
+// Lays the sheet's lines out in batches ahead of the writer, and names each
+// batch's content by what is drawn on its lines: which source row of which
+// piece lands where, cut lines and label rows. Two batches with the same
+// description hold the same bytes, so the compressor may turn a batch it has
+// seen into the piece it already made. A batch ends where it would outgrow the
+// compressor's batch size, and also where a piece begins or ends: copies of a
+// design repeated down the sheet then start their batches on the same rows of
+// each copy, and those batches repeat.
+class BatchPlanner {
+ public:
+  struct Batch {
+    int64_t first = 0;
+    int64_t lines = 0;
+    uint64_t shape = 0;
+  };
+
+  BatchPlanner(const std::vector<PlacedPiece>& pieces, const SheetSource* sources, const std::vector<int64_t>& cutRows,
+               const std::vector<LabelRun>& labels, int64_t height, size_t lineBytes, size_t batchLimit)
+      : pieces_(pieces),
+        sources_(sources),
+        cutRows_(cutRows),
+        labels_(labels),
+        height_(height),
+        lineBytes_(lineBytes),
+        batchLimit_(batchLimit) {
+    for (const PlacedPiece& p : pieces) {
+      edges_.push_back(p.top);
+      edges_.push_back(p.top + int64_t(p.h));
+    }
+    std::sort(edges_.begin(), edges_.end());
+  }
+
+  // The next batch, or none after the last line.
+  std::optional<Batch> next() {
+    if (y_ >= height_) return std::nullopt;
+    Batch b;
+    b.first = y_;
+    // The pieces on the batch's lines: the same on every line, since a batch
+    // ends where one begins or ends. Each as source, column, turn and the
+    // source row on the first line.
+    while (next_ < pieces_.size() && pieces_[next_].top <= y_) active_.push_back(next_++);
+    std::erase_if(active_, [&](size_t i) { return pieces_[i].top + int64_t(pieces_[i].h) <= y_; });
+    recipe_.clear();
+    for (size_t i : active_) {
+      const PlacedPiece& p = pieces_[i];
+      recipe_.insert(recipe_.end(), {int64_t(p.source - sources_), p.left, p.turned ? 1 : 0, y_ - p.top});
+    }
+    recipe_.push_back(-1);
+    size_t bytes = 0;
+    do {
+      describeLine(b.first);
+      bytes += lineBytes_;
+      ++y_;
+    } while (y_ < height_ && bytes + lineBytes_ <= batchLimit_ && !edgeAt(y_));
+    b.lines = y_ - b.first;
+    recipe_.push_back(b.lines);
+    const auto [it, fresh] = shapes_.try_emplace(recipe_, shapes_.size() + 1);
+    b.shape = it->second;
+    return b;
+  }
+
+ private:
+  bool edgeAt(int64_t y) {
+    while (edge_ < edges_.size() && edges_[edge_] < y) ++edge_;
+    return edge_ < edges_.size() && edges_[edge_] == y;
+  }
+
+  // What else is drawn on line y_ of the batch starting at `first`, by the
+  // line's place in the batch: a cut along it, and label rows.
+  void describeLine(int64_t first) {
+    const int64_t y = y_;
+    while (cut_ < cutRows_.size() && cutRows_[cut_] < y) ++cut_;
+    if (cut_ < cutRows_.size() && cutRows_[cut_] == y) recipe_.insert(recipe_.end(), {y - first, -2});
+    for (size_t l = 0; l < labels_.size(); ++l)
+      if (y >= labels_[l].top && y < labels_[l].top + int64_t(labels_[l].height))
+        recipe_.insert(recipe_.end(), {y - first, int64_t(l), y - labels_[l].top});
+  }
+
+  const std::vector<PlacedPiece>& pieces_;
+  const SheetSource* sources_;
+  const std::vector<int64_t>& cutRows_;
+  const std::vector<LabelRun>& labels_;
+  const int64_t height_;
+  const size_t lineBytes_, batchLimit_;
+  std::vector<int64_t> edges_;
+  size_t edge_ = 0, next_ = 0, cut_ = 0;
+  int64_t y_ = 0;
+  std::vector<size_t> active_;
+  std::vector<int64_t> recipe_;
+  std::map<std::vector<int64_t>, uint64_t> shapes_;
+};
 
 }  // namespace
 
@@ -210,38 +303,40 @@ Result<WrittenSheet> gangWrite_(std::span<const SheetTake> take, std::span<const
   std::vector<ArtSpan> art;
   size_t next = 0;
   auto cutAt = cutRows.begin();
-  for (int64_t y = 0; y < H; ++y) {
-    while (next < pieces.size() && pieces[next].top <= y) active.push_back(next++);
-    std::erase_if(active, [&](size_t i) { return pieces[i].top + int64_t(pieces[i].h) <= y; });
-    // A line that would overfill the batch starts the next one, so a batch
-    // never outgrows the room made for it.
-    if (!batch.empty() && batch.size() + size_t(lineBytes) > batchLimit) {
-      if (!compressor->add(batch)) return failed();
-      // It may come back without room (the first few times): make it now.
-      batch.reserve(batchRoom);
+  BatchPlanner planner(pieces, sources.data(), cutRows, labels, H, size_t(lineBytes), batchLimit);
+  while (const auto b = planner.next()) {
+    if (compressor->keeps(b->shape)) {
+      if (!compressor->repeat(b->shape, size_t(b->lines) * size_t(lineBytes))) return failed();
+      continue;
     }
-    const size_t at = batch.size();
-    batch.resize(at + size_t(lineBytes));  // not cleared: every byte is set below
-    const ScanLine line{std::span<uint8_t>(batch.data() + at, size_t(lineBytes)), W, depth};
-    // The line starts as filter None and transparent black wherever no piece
-    // will write; each piece then writes its whole span.
-    line.bytes[0] = 0;
-    artOf(pieces, active, art);
-    int64_t clearFrom = 0;
-    for (const ArtSpan& a : art) {
-      const int64_t x0 = std::clamp<int64_t>(a.x0, 0, W), x1 = std::clamp<int64_t>(a.x1, 0, W);
-      if (x0 > clearFrom) std::memset(&line.bytes[1 + size_t(clearFrom) * bpp], 0, size_t(x0 - clearFrom) * bpp);
-      clearFrom = std::max(clearFrom, x1);
+    // It may come back without room (the first few times): make it now.
+    batch.reserve(batchRoom);
+    for (int64_t y = b->first; y < b->first + b->lines; ++y) {
+      while (next < pieces.size() && pieces[next].top <= y) active.push_back(next++);
+      std::erase_if(active, [&](size_t i) { return pieces[i].top + int64_t(pieces[i].h) <= y; });
+      const size_t at = batch.size();
+      batch.resize(at + size_t(lineBytes));  // not cleared: every byte is set below
+      const ScanLine line{std::span<uint8_t>(batch.data() + at, size_t(lineBytes)), W, depth};
+      // The line starts as filter None and transparent black wherever no piece
+      // will write; each piece then writes its whole span.
+      line.bytes[0] = 0;
+      artOf(pieces, active, art);
+      int64_t clearFrom = 0;
+      for (const ArtSpan& a : art) {
+        const int64_t x0 = std::clamp<int64_t>(a.x0, 0, W), x1 = std::clamp<int64_t>(a.x1, 0, W);
+        if (x0 > clearFrom) std::memset(&line.bytes[1 + size_t(clearFrom) * bpp], 0, size_t(x0 - clearFrom) * bpp);
+        clearFrom = std::max(clearFrom, x1);
+      }
+      if (clearFrom < int64_t(W)) std::memset(&line.bytes[1 + size_t(clearFrom) * bpp], 0, size_t(W - clearFrom) * bpp);
+      for (size_t i : active) gangCopyRow_(line, pieces[i], uint32_t(y - pieces[i].top));
+      while (cutAt != cutRows.end() && *cutAt < y) ++cutAt;
+      if (cutAt != cutRows.end() && *cutAt == y) gangPaintCut_(line, art);
+      for (const LabelRun& l : labels)
+        if (y >= l.top && y < l.top + int64_t(l.height))
+          gangPaintLabel_(line, art, l.chars, l.height, uint32_t(y - l.top));
     }
-    if (clearFrom < int64_t(W)) std::memset(&line.bytes[1 + size_t(clearFrom) * bpp], 0, size_t(W - clearFrom) * bpp);
-    for (size_t i : active) gangCopyRow_(line, pieces[i], uint32_t(y - pieces[i].top));
-    while (cutAt != cutRows.end() && *cutAt < y) ++cutAt;
-    if (cutAt != cutRows.end() && *cutAt == y) gangPaintCut_(line, art);
-    for (const LabelRun& l : labels)
-      if (y >= l.top && y < l.top + int64_t(l.height))
-        gangPaintLabel_(line, art, l.chars, l.height, uint32_t(y - l.top));
+    if (!compressor->add(batch, b->shape)) return failed();
   }
-  if (!batch.empty() && !compressor->add(batch)) return failed();
   if (!compressor->finish()) return failed();
   compressor.reset();
   if (!putChunk(sink, gangChunk_("IEND", {}))) return failed();

@@ -218,7 +218,8 @@ TEST(WriterLines, EveryLineIsUnfilteredAndTheStreamIsOne) {
 // The stream is built from pieces compressed apart and joined: whatever the
 // number of threads, it must be one valid zlib stream that libspng, libpng
 // and zlib all read back as the model's rows, and the file must be the same
-// bytes. The cases cross several pieces at both depths, and fit in one.
+// bytes. The cases cross several pieces at both depths, fit in one, and
+// repeat pieces.
 TEST(WriterStream, OneStreamAndTheSameFileForEveryThreadCount) {
   std::vector<Art> arts;
   arts.push_back({patterned(300, 700, 8, 13), "eight"});
@@ -241,6 +242,19 @@ TEST(WriterStream, OneStreamAndTheSameFileForEveryThreadCount) {
        1500,
        {{1, 0, 0, true, false}, {0, 300, 200, false, false}, {1, 10, 900, false, false}}},
       {"one piece", 8, 400, 0, {{0, 50, 10, false, false}}},
+      // Bands of copies alike to the byte, with clear film between them as
+      // high as the margin below: batches that repeat, made once and passed
+      // on again, down to the last one.
+      {"copies down the sheet",
+       8,
+       800,
+       0,
+       {{0, 5, 0, false, false},
+        {0, 400, 0, false, false},
+        {0, 5, 710, false, false},
+        {0, 400, 710, false, false},
+        {0, 5, 1420, false, false},
+        {0, 400, 1420, false, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
