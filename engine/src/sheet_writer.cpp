@@ -100,14 +100,15 @@ class BatchPlanner {
     Batch b;
     b.first = y_;
     // The pieces on the batch's lines: the same on every line, since a batch
-    // ends where one begins or ends. Each as source, column, turn and the
-    // source row on the first line.
+    // ends where one begins or ends. Each as source, column, placed width
+    // (the span it clears, and where cut lines stop), turn and the source row
+    // on the first line.
     while (next_ < pieces_.size() && pieces_[next_].top <= y_) active_.push_back(next_++);
     std::erase_if(active_, [&](size_t i) { return pieces_[i].top + int64_t(pieces_[i].h) <= y_; });
     recipe_.clear();
     for (size_t i : active_) {
       const PlacedPiece& p = pieces_[i];
-      recipe_.insert(recipe_.end(), {int64_t(p.source - sources_), p.left, p.turned ? 1 : 0, y_ - p.top});
+      recipe_.insert(recipe_.end(), {int64_t(p.source - sources_), p.left, int64_t(p.w), p.turned ? 1 : 0, y_ - p.top});
     }
     recipe_.push_back(-1);
     size_t bytes = 0;
