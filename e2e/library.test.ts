@@ -285,3 +285,34 @@ describe("customers", () => {
     await page.close();
   });
 });
+
+describe("coming back to the window", () => {
+  // A stand-in for a stale drawing of the sheet panel: gone once the panel is drawn again.
+  const markPanel = (page: Page) => page.evaluate(() => document.getElementById("sheetBody")!.insertAdjacentHTML("beforeend", '<i id="stale"></i>'));
+  const focus = (page: Page) => page.evaluate(() => window.dispatchEvent(new Event("focus")));
+
+  it("redraws the sheet when the open customer is unchanged, and opens it again when a design was added on disk", async () => {
+    const page = await open();
+    await newCustomer(page, "Back");
+    await pick(page, [png("a.png", 60, 60, 300)]);
+    await page.waitForSelector(`${card("a.png")} .dpi-badge`);
+    await settled(page);
+    await page.click(`${card("a.png")} [data-act=addToSheet]`);
+    await page.fill(`${card("a.png")} .qty`, "4");
+
+    // Nothing differs on disk: the grid stays as it is (the typed quantity
+    // with it) and the sheet is redrawn all the same.
+    await markPanel(page);
+    await focus(page);
+    await page.waitForFunction(() => document.getElementById("stale") === null);
+    expect(await page.inputValue(`${card("a.png")} .qty`)).toBe("4");
+
+    // A design copied in by the file manager: the customer is opened again.
+    const bytes = [...png("b.png", 60, 60, 300).buffer];
+    await page.evaluate(([d, b]) => Backend.writeBytes(`${d}/Customers/Back/b.png`, new Uint8Array(b as number[])), [lib, bytes] as const);
+    await focus(page);
+    await page.waitForSelector(`${card("b.png")} .dpi-badge`);
+    expect(await cardNames(page)).toEqual(["a", "b"]);
+    await page.close();
+  });
+});

@@ -7,6 +7,7 @@ import { html, raw, type Markup } from "./html";
 import { customerColor } from "./marks";
 import { stemOf } from "./names";
 import { S, type DesignEntry } from "./state";
+import { thumbAddress } from "./thumbs";
 import { inch, keyOf } from "./util";
 import { presetMatch, WIDTH_PRESETS } from "./widths";
 
@@ -90,13 +91,15 @@ export function designCardHtml(e: DesignEntry): Markup {
   const c = S.current ?? "";
   const f = infoOf(c, e.file);
   const q = onSheetQty(c, e.file);
-  const thumb = S.thumbs.get(keyOf(c, e.file));
+  // A picture served by address goes straight into the markup; otherwise the
+  // grid loads it and puts it in (designs.ts).
+  const picture = S.thumbs.get(keyOf(c, e.file))?.url ?? (f && !f.error && !f.noThumb ? thumbAddress(c, e.file) : null);
   const current = f && f.size === e.size && f.modified === e.modified;
   return html`<div class="dcard${q > 0 ? " on" : ""}" data-file="${e.file}" style="--cust:${customerColor(c)}">
 ${
   f && !f.error &&
   html`<button type="button" class="star-toggle${f.filler ? " on" : ""}" data-act="toggleFiller" data-file="${e.file}" aria-pressed="${f.filler ? "true" : "false"}" title="${f.filler ? "Gap Filler — click to unmark" : "Mark as a Gap Filler"}">${f.filler ? "★" : "☆"}</button>`
-}<div class="thumb" data-act="openDesign" data-file="${e.file}" title="Open the file">${thumb && html`<img src="${thumb.url}" alt="" draggable="false">`}</div>
+}<div class="thumb" data-act="openDesign" data-file="${e.file}" title="Open the file">${picture && html`<img src="${picture}" alt="" draggable="false">`}</div>
 <div class="dbody">
 <div class="dname" title="${e.file}">${stemOf(e.file)}</div>
 ${current && f ? factsHtml(e, f, q) : html`<div class="dsize">Reading…</div>`}

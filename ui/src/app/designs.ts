@@ -7,7 +7,7 @@ import { renderCustomers } from "./customers";
 import { ask, confirmBox } from "./dialogs";
 import { artWidthPx } from "./design-checks";
 import { ensureInfos, infoOf, loadMeta, markMeta, readMetaFile, saveMeta } from "./facts";
-import { dropThumb, thumbOf } from "./thumbs";
+import { dropThumb, thumbAddress, thumbOf, thumbsServed } from "./thumbs";
 import type { Handlers } from "./handlers";
 import { html, raw, setHtml } from "./html";
 import { importPngs } from "./imports";
@@ -53,7 +53,9 @@ export async function pickCustomer(name: string): Promise<void> {
   renderCustomers();
   renderDesignsHead();
   setHtml(el("designGrid"), html`<div class="empty">Loading…</div>`);
-  const designs = await listDesigns(name);
+  // The first opening also has the host serve the library's thumbnails, so
+  // the cards can name their pictures by address.
+  const [designs] = await Promise.all([listDesigns(name), thumbsServed()]);
   if (stale()) return;
   S.designs = designs;
   const entry = S.customers.find((c) => c.name === name);
@@ -146,12 +148,12 @@ export function renderDesignCard(file: string): void {
   loadCardThumb(file);
 }
 
-/** Loads a card's thumbnail and shows it if the card still waits for it. */
+/** Loads a card's thumbnail and shows it if the card still waits for it; a picture served by address is in the card's markup already. */
 export function loadCardThumb(file: string): void {
   const c = S.current;
   if (c === null) return;
   const f = infoOf(c, file);
-  if (!f || f.error || S.thumbs.has(keyOf(c, file))) return;
+  if (!f || f.error || S.thumbs.has(keyOf(c, file)) || thumbAddress(c, file) !== null) return;
   thumbOf(c, file).then(
     (t) => {
       const area = S.current === c ? cardOf(file)?.querySelector(".thumb") : null;
@@ -293,21 +295,31 @@ export async function deleteDesign(file: string): Promise<void> {
 /**
  * The window came back to the front: re-open the customer only when its
  * designs or facts changed on disk, so typed quantities are not disturbed for
- * nothing. Never while this computer holds unsaved facts for it.
+ * nothing. Never while this computer holds unsaved facts for it. True when
+ * the refresh ends here (the listing failed, another opening started, or a
+ * difference was found); false when nothing differs, so the caller goes on
+ * with its own redraw.
  */
-export async function refreshOpenCustomer(dialogOpen: () => boolean): Promise<void> {
+export async function refreshOpenCustomer(dialogOpen: () => boolean): Promise<boolean> {
   const c = S.current;
-  if (c === null || S.view !== "designs" || S.metaDirty[c]?.size) return;
+  if (c === null || S.view !== "designs" || S.metaDirty[c]?.size) return false;
   const token = pickToken;
-  const designs = await listDesigns(c);
-  if (token !== pickToken || S.current !== c) return;
+  let designs: DesignEntry[];
+  try {
+    designs = await listDesigns(c);
+  } catch {
+    return true;
+  }
+  if (token !== pickToken || S.current !== c) return true;
   const sig = (list: DesignEntry[]) => JSON.stringify(list.map((d) => [d.file, d.size, d.modified]).sort());
   const designsDiffer = sig(designs) !== sig(S.designs);
   const disk = await readMetaFile(c);
   const factsDiffer = JSON.stringify(canonical(disk.files)) !== JSON.stringify(canonical(S.meta[c]?.files ?? {}));
-  if (token !== pickToken) return;
+  if (token !== pickToken) return true;
+  if (!designsDiffer && !factsDiffer) return false;
   if (factsDiffer && !S.metaDirty[c]?.size) S.meta[c] = disk;
-  if ((designsDiffer || factsDiffer) && !dialogOpen()) await pickCustomer(c);
+  if (!dialogOpen()) await pickCustomer(c);
+  return true;
 }
 
 /** A JSON value with object members in name order, so equal values print equal. */
