@@ -12,7 +12,7 @@ asserts nothing about time):
    three others priced, the markup, every preview) for 200 and 1,000 copies of
    20 designs, as bench/ui/panel.bench-run.ts does in Chromium.
 
-    xvfb-run -a python3 e2e/desktop/ui_bench.py
+    xvfb-run -a python3 e2e/desktop/ui_bench.py [--open-only | --panel-only]
 """
 import json
 import os
@@ -305,7 +305,8 @@ def main():
         folder = lay_out_library(k)
         if "--panel-only" not in sys.argv:
             bench_open(k, folder)
-        bench_panel(k)
+        if "--open-only" not in sys.argv:
+            bench_panel(k)
     finally:
         k.cleanup()
 
