@@ -124,12 +124,38 @@ export function renderDesigns(): void {
   setHtml(
     grid,
     S.designs.length
-      ? html`${S.designs.map(designCardHtml)}`
+      ? html`${S.designs.map((e, i) => designCardHtml(e, i >= FULL_FIRST && !typed.has(e.file)))}`
       : html`<div class="empty">No designs yet.<br>Click <b>+ Add PNG designs</b>, or drop PNG files here.</div>`,
   );
   cardIndex = new Map(cards().map((c) => [c.dataset.file ?? "", c]));
   for (const card of cardIndex.values()) putQty(card, typed.get(card.dataset.file ?? ""));
   for (const e of S.designs) loadCardThumb(e.file);
+  watchBriefCards(grid);
+}
+
+// Cards drawn in full at once, more than a screenful in any window: the rest
+// start brief and are drawn in full as they come near the view.
+const FULL_FIRST = 60;
+let nearView: IntersectionObserver | null = null;
+
+function watchBriefCards(grid: HTMLElement): void {
+  nearView?.disconnect();
+  nearView = null;
+  const brief = grid.querySelectorAll<HTMLElement>(":scope > .dcard.brief");
+  if (!brief.length) return;
+  nearView = new IntersectionObserver(
+    (seen) => {
+      for (const s of seen) {
+        if (!s.isIntersecting) continue;
+        nearView?.unobserve(s.target);
+        const file = (s.target as HTMLElement).dataset.file;
+        if (file !== undefined && s.target.isConnected) renderDesignCard(file);
+      }
+    },
+    // A screen or two ahead, so scrolling finds cards drawn.
+    { root: grid, rootMargin: "1200px 0px" },
+  );
+  for (const card of brief) nearView.observe(card);
 }
 
 /** Re-draws one card in place, keeping its typed quantity. */
@@ -138,6 +164,7 @@ export function renderDesignCard(file: string): void {
   const e = S.designs.find((d) => d.file === file);
   if (!old || !e) return;
   const q = typedQty(old);
+  if (old.classList.contains("brief")) nearView?.unobserve(old);
   const box = document.createElement("div");
   setHtml(box, designCardHtml(e));
   const card = box.firstElementChild;
