@@ -72,14 +72,13 @@ TEST(ReadThumb, ServesOnlyRegularFilesReachedWithoutLinks) {
   EXPECT_EQ(*viaLink, "PNG of logo");
 
   const std::pair<std::string, ThumbName> refused[] = {
-      {lib, {"Linked", "x.png"}},       // the customer folder is a link out
-      {lib, {"ThumbsLink", "x.png"}},   // ".thumbs" is a link out
-      {lib, {"Acme", "link.png"}},      // the thumbnail is a link out
-      {lib, {"Acme", "folder.png"}},    // not a file
-      {lib, {"Acme", "pipe.png"}},      // not a regular file (and never waited on)
-      {lib, {"Acme", "missing.png"}},
-      {lib, {"Nobody", "logo.png"}},
-      {"", {"Acme", "logo.png"}},       // no library served yet
+      {lib, {"Linked", "x.png"}},      // the customer folder is a link out
+      {lib, {"ThumbsLink", "x.png"}},  // ".thumbs" is a link out
+      {lib, {"Acme", "link.png"}},     // the thumbnail is a link out
+      {lib, {"Acme", "folder.png"}},   // not a file
+      {lib, {"Acme", "pipe.png"}},     // not a regular file (and never waited on)
+      {lib, {"Acme", "missing.png"}}, {lib, {"Nobody", "logo.png"}},
+      {"", {"Acme", "logo.png"}},  // no library served yet
   };
   for (const auto& [library, name] : refused) {
     auto r = readThumb(library, name);
