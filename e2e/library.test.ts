@@ -316,3 +316,33 @@ describe("coming back to the window", () => {
     await page.close();
   });
 });
+
+describe("a customer of many designs", () => {
+  it("draws the cards beyond the first screenfuls with picture and name, and in full as they are scrolled to", async () => {
+    const page = await open();
+    await newCustomer(page, "Many");
+    const bytes = [...png("x.png", 8, 8, 300).buffer];
+    await page.evaluate(
+      async ([d, b]) => {
+        for (let i = 0; i < 70; i++) await Backend.writeBytes(`${d}/Customers/Many/d${String(i).padStart(2, "0")}.png`, new Uint8Array(b as number[]));
+      },
+      [lib, bytes] as const,
+    );
+    await page.evaluate(() => window.dispatchEvent(new Event("focus"))); // the refresh opens it again
+    await page.waitForSelector(`${card("d00.png")} .dpi-badge`);
+    await settled(page);
+    // Opened again with its facts current (the first opening drew each card
+    // in full as its facts came).
+    await newCustomer(page, "Other");
+    await page.click('.cust[data-name="Many"]');
+    await page.waitForSelector(`${card("d00.png")} .dpi-badge`);
+    const last = card("d69.png");
+    expect(await page.$$eval("#designGrid > .dcard", (els) => els.length)).toBe(70);
+    expect(await page.$(`${last} .qty`)).toBeNull();
+    expect(await page.textContent(`${last} .dname`)).toBe("d69");
+    await page.locator(last).scrollIntoViewIfNeeded();
+    await page.waitForSelector(`${last} .qty`);
+    expect(await page.textContent(`${last} .dpi-badge`)).toBe("300 DPI ✓");
+    await page.close();
+  });
+});
