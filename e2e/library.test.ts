@@ -352,3 +352,64 @@ describe("customers", () => {
     await page.close();
   });
 });
+
+describe("coming back to the window", () => {
+  // A stand-in for a stale drawing of the sheet panel: gone once the panel is drawn again.
+  const markPanel = (page: Page) => page.evaluate(() => document.getElementById("sheetBody")!.insertAdjacentHTML("beforeend", '<i id="stale"></i>'));
+  const focus = (page: Page) => page.evaluate(() => window.dispatchEvent(new Event("focus")));
+
+  it("redraws the sheet when the open customer is unchanged, and opens it again when a design was added on disk", async () => {
+    const page = await open();
+    await newCustomer(page, "Back");
+    await pick(page, [png("a.png", 60, 60, 300)]);
+    await page.waitForSelector(`${card("a.png")} .dpi-badge`);
+    await settled(page);
+    await page.click(`${card("a.png")} [data-act=addToSheet]`);
+    await page.fill(`${card("a.png")} .qty`, "4");
+
+    // Nothing differs on disk: the grid stays as it is (the typed quantity
+    // with it) and the sheet is redrawn all the same.
+    await markPanel(page);
+    await focus(page);
+    await page.waitForFunction(() => document.getElementById("stale") === null);
+    expect(await page.inputValue(`${card("a.png")} .qty`)).toBe("4");
+
+    // A design copied in by the file manager: the customer is opened again.
+    const bytes = [...png("b.png", 60, 60, 300).buffer];
+    await page.evaluate(([d, b]) => Backend.writeBytes(`${d}/Customers/Back/b.png`, new Uint8Array(b as number[])), [lib, bytes] as const);
+    await focus(page);
+    await page.waitForSelector(`${card("b.png")} .dpi-badge`);
+    expect(await cardNames(page)).toEqual(["a", "b"]);
+    await page.close();
+  });
+});
+
+describe("a customer of many designs", () => {
+  it("draws the cards beyond the first screenfuls with picture and name, and in full as they are scrolled to", async () => {
+    const page = await open();
+    await newCustomer(page, "Many");
+    const bytes = [...png("x.png", 8, 8, 300).buffer];
+    await page.evaluate(
+      async ([d, b]) => {
+        for (let i = 0; i < 70; i++) await Backend.writeBytes(`${d}/Customers/Many/d${String(i).padStart(2, "0")}.png`, new Uint8Array(b as number[]));
+      },
+      [lib, bytes] as const,
+    );
+    await page.evaluate(() => window.dispatchEvent(new Event("focus"))); // the refresh opens it again
+    await page.waitForSelector(`${card("d00.png")} .dpi-badge`);
+    await settled(page);
+    // Opened again with its facts current (the first opening drew each card
+    // in full as its facts came).
+    await newCustomer(page, "Other");
+    await page.click('.cust[data-name="Many"]');
+    await page.waitForSelector(`${card("d00.png")} .dpi-badge`);
+    const last = card("d69.png");
+    expect(await page.$$eval("#designGrid > .dcard", (els) => els.length)).toBe(70);
+    expect(await page.$(`${last} .qty`)).toBeNull();
+    expect(await page.textContent(`${last} .dname`)).toBe("d69");
+    await page.locator(last).scrollIntoViewIfNeeded();
+    await page.waitForSelector(`${last} .qty`);
+    expect(await page.textContent(`${last} .dpi-badge`)).toBe("300 DPI ✓");
+    await page.close();
+  });
+});

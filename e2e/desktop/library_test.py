@@ -82,6 +82,22 @@ class LibraryOnDisk(unittest.TestCase):
         self.assertEqual(record["sheets"][0]["pieces"][0]["customer"], "Acme Prints")
         self.assertEqual(text, json.dumps(record, indent=1, ensure_ascii=False))
 
+        # The card's picture comes by address from the customer's ".thumbs"
+        # folder, and such an address reaches nothing else.
+        k.wait_for("const i = document.querySelector(\".dcard[data-file='logo.png'] .thumb img\");"
+                   " return i !== null && i.complete && i.naturalWidth > 0", timeout=30)
+        src = k.run("return document.querySelector(\".dcard[data-file='logo.png'] .thumb img\").src")
+        self.assertTrue(src.startswith("korvu://localhost/thumbs/Acme%20Prints/logo.png?v="), src)
+        with open(os.path.join(self.library, "outside.png"), "wb") as f:
+            f.write(png(4, 4))
+        os.symlink(os.path.join(self.library, "outside.png"), os.path.join(folder, ".thumbs", "link.png"))
+        addresses = ["Acme%20Prints/logo.png", "Acme%20Prints/..%2F..%2F..%2Foutside.png", "..%2F..%2Foutside.png/x.png",
+                     "Acme%20Prints/link.png", "Acme%20Prints/.designs.json", "Acme%20Prints", "Nobody/logo.png"]
+        statuses = k.run_async("""const out = [];
+            for (const a of args[0]) out.push((await fetch('korvu://localhost/thumbs/' + a)).status);
+            return out;""", addresses)
+        self.assertEqual(statuses, {"ok": [200, 404, 404, 404, 404, 404, 404]})
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -7,12 +7,13 @@ asserts nothing about time):
    ".designs.json" and ".thumbs" are written; the program is then started
    afresh and the customer opened again (cold: no thumbnail loaded yet), and
    reopened in the same window with its thumbnails dropped (median) and kept
-   (warm). Bridge calls are counted and timed by wrapping Backend's methods.
+   (warm). Bridge calls are counted and timed by wrapping Backend's methods;
+   the pictures come by address from the host's scheme, not over the bridge.
 2. One sheet panel draw (paintPanel: the plan of the current mode and the
    three others priced, the markup, every preview) for 200 and 1,000 copies of
    20 designs, as bench/ui/panel.bench-run.ts does in Chromium.
 
-    xvfb-run -a python3 e2e/desktop/ui_bench.py
+    xvfb-run -a python3 e2e/desktop/ui_bench.py [--open-only | --panel-only]
 """
 import json
 import os
@@ -185,7 +186,8 @@ def bench_open(k, folder):
     print(f"      complete, all 3 runs: {runs} ms")
 
     # Reopened in the same window after another customer, thumbnails dropped
-    # (read again over the bridge) and kept.
+    # (their addresses change, so the pictures are fetched from the host
+    # again) and kept.
     k.start()
     ready()
     k.run_async(OPEN, CUSTOMER, DESIGNS, timeout=120)
@@ -310,7 +312,8 @@ def main():
         folder = lay_out_library(k)
         if "--panel-only" not in sys.argv:
             bench_open(k, folder)
-        bench_panel(k)
+        if "--open-only" not in sys.argv:
+            bench_panel(k)
     finally:
         k.cleanup()
 

@@ -19,7 +19,7 @@ constexpr std::array<std::string_view, 14> kDiskCommands = {
     "write_text", "write_bytes", "copy_file", "rename_path", "delete_path", "open_path", "reveal_path"};
 constexpr std::array<std::string_view, 4> kEngineCommands = {"inspect_design", "build_sheet", "commit_sheet",
                                                              "discard_sheets"};
-constexpr std::array<std::string_view, 3> kShellCommands = {"pick_folder", "pick_pngs", "close_ready"};
+constexpr std::array<std::string_view, 4> kShellCommands = {"pick_folder", "pick_pngs", "close_ready", "serve_thumbs"};
 
 template <class... F>
 struct Overloaded : F... {
@@ -135,6 +135,7 @@ std::variant<Command, Refusal> parseJsonCommand(const std::string& name, const s
     command = PickFolder{std::move(title), a.optionalText("start")};
   } else if (name == "pick_pngs") command = PickPngs{};
   else if (name == "close_ready") command = CloseReady{};
+  else if (name == "serve_thumbs") command = ServeThumbs{a.text("library")};
   if (a.refusal()) return *a.refusal();
   return std::move(*command);
 }

@@ -34,6 +34,9 @@
 //   pick_folder  {title: string, start?: string|null} -> string | null
 //   pick_pngs    {}                                    -> string[]
 //   close_ready  {}                                    -> null   (page flushed its save after a "close" event)
+//   serve_thumbs {library: string}                     -> string (the address thumbnails are served under)
+//       From then on korvu://localhost/thumbs/<customer>/<file> answers the
+//       thumbnail <library>/Customers/<customer>/.thumbs/<file> (thumb_files.h).
 #pragma once
 
 #include <cstdint>
@@ -108,6 +111,9 @@ struct PickFolder {
 };  // start empty: no start folder
 struct PickPngs {};
 struct CloseReady {};
+struct ServeThumbs {
+  std::string library;
+};
 
 struct InspectDesign {
   std::string path;
@@ -133,7 +139,7 @@ using EngineCommand = std::variant<InspectDesign, BuildSheet, CommitSheet, Disca
 // thread): an event kind and its JSON detail.
 using EngineEvents = std::function<void(std::string_view kind, std::string detailJson)>;
 
-using Command = std::variant<DiskCommand, EngineCommand, PickFolder, PickPngs, CloseReady>;
+using Command = std::variant<DiskCommand, EngineCommand, PickFolder, PickPngs, CloseReady, ServeThumbs>;
 
 // One bridge request as it arrived. Header names are lower case.
 struct Request {

@@ -53,6 +53,7 @@ TEST(ParseCommand, RefusesUnknownCommandsAndMalformedArguments) {
       {jsonCall("delete_path", "{\"path\":\"/x\"}"), RefusalKind::BadArguments,
        "Bad arguments for delete_path: missing library"},
       {jsonCall("pick_folder", "{}"), RefusalKind::BadArguments, "Bad arguments for pick_folder: missing title"},
+      {jsonCall("serve_thumbs", "{}"), RefusalKind::BadArguments, "Bad arguments for serve_thumbs: missing library"},
   };
   for (const auto& c : cases) {
     auto parsed = parseCommand(c.request);
@@ -73,6 +74,8 @@ TEST(ParseCommand, OptionalArgumentsAndEmptyBodies) {
   auto pick = parseCommand(jsonCall("pick_folder", "{\"title\":\"Choose the library folder\"}"));
   EXPECT_EQ(std::get<PickFolder>(std::get<Command>(pick)).start, "");
   EXPECT_TRUE(isShellCommand("pick_pngs"));
+  auto serve = parseCommand(jsonCall("serve_thumbs", "{\"library\":\"/Shop Library\"}"));
+  EXPECT_EQ(std::get<ServeThumbs>(std::get<Command>(serve)).library, "/Shop Library");
   EXPECT_FALSE(isShellCommand("list_dir"));
 }
 

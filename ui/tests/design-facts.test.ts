@@ -282,6 +282,30 @@ describe("a facts pass over several designs", () => {
     expect(await ensureInfos("Acme", entries)).toEqual({ changed: false, stopped: false });
   });
 
+  it("looks at the thumbnails with one listing per pass, inspecting again only a design whose thumbnail is gone", async () => {
+    const entries = await designs(5);
+    await ensureInfos("Acme", entries);
+    await B().remove(`${DIR}/.thumbs/d2.png`, LIB);
+    const mem = globalThis.Backend;
+    const calls: string[] = [];
+    globalThis.Backend = {
+      ...mem,
+      exists: (p) => (calls.push(`exists ${p}`), mem.exists(p)),
+      listDir: (p) => (calls.push(`list ${p}`), mem.listDir(p)),
+    };
+    inspected = [];
+    expect(await ensureInfos("Acme", entries)).toEqual({ changed: true, stopped: false });
+    expect(calls).toEqual([`list ${DIR}/.thumbs`]);
+    expect(inspected).toEqual(["d2.png"]);
+    expect(await B().exists(`${DIR}/.thumbs/d2.png`)).toBe(true);
+
+    // A listing that fails reads as no thumbnails: every design is made again.
+    globalThis.Backend = { ...mem, listDir: () => Promise.reject(new Error("Can't read")) };
+    inspected = [];
+    await ensureInfos("Acme", entries);
+    expect(inspected.sort()).toEqual(entries.map((e) => e.file));
+  });
+
   it("stops when another customer was opened, saving nothing and keeping the changes marked", async () => {
     const entries = await designs(6);
     let current = true;

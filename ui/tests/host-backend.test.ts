@@ -66,16 +66,18 @@ describe("the host-backed variant", () => {
     await B.remove("/L/Customers/A", "/L");
     await B.rename("/a", "/b");
     await B.pickFolder("Choose the library folder");
+    await B.serveThumbs("/L");
     expect(await B.exists("/a")).toBe(true);
     expect([...(await B.readBytes("/a.png"))]).toEqual([7]);
     expect(await B.pickPngs()).toEqual(["/one.png"]);
-    expect(host.calls.slice(0, 6).map((c) => [c.command, c.args])).toEqual([
+    expect(host.calls.slice(0, 7).map((c) => [c.command, c.args])).toEqual([
       ["write_text", { path: "/s.json", text: "{}", newOnly: false }],
       ["write_text", { path: "/s.json", text: "{}", newOnly: true }],
       ["read_head", { path: "/a.png", len: 65536 }],
       ["delete_path", { path: "/L/Customers/A", library: "/L" }],
       ["rename_path", { from: "/a", to: "/b" }],
       ["pick_folder", { title: "Choose the library folder", start: null }],
+      ["serve_thumbs", { library: "/L" }],
     ]);
   });
 

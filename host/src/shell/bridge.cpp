@@ -140,6 +140,10 @@ void Bridge::handle(WebKitURISchemeRequest* request, std::string_view command) {
                    respond(request, 200, kJson, "null");
                    shell_.closeReady();
                  },
+                 [&](ServeThumbs& serve) {
+                   thumbLibrary_ = std::move(serve.library);
+                   respond(request, 200, kJson, std::string("\"") + kThumbsBase + "\"");
+                 },
              },
              std::get<Command>(parsed));
 }

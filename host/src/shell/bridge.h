@@ -15,6 +15,8 @@
 //   pick_folder {title: string, start?: string|null} -> chosen folder or null
 //   pick_pngs   {}  -> list of chosen PNG paths ([] when cancelled)
 //   close_ready {}  -> null; the page has flushed its save after a "close" event
+//   serve_thumbs {library: string} -> the address thumbnails are served under;
+//                   the scheme serves that library's thumbnails from then on
 //
 // Disk commands run one at a time, in arrival order, on one worker thread;
 // engine commands (inspect_design) run side by side on a pool of their own
@@ -55,9 +57,13 @@ class Bridge {
   void setPageEvents(std::function<void(const std::string& kind, const std::string& detailJson)> send);
   // Answers one scheme request for the command named by `command`.
   void handle(WebKitURISchemeRequest* request, std::string_view command);
+  // The library whose thumbnails the scheme serves (empty: none yet). Set and
+  // read on the main loop only.
+  const std::string& thumbLibrary() const { return thumbLibrary_; }
 
  private:
   ShellCommands shell_;
+  std::string thumbLibrary_;
   std::function<void(const std::string&, const std::string&)> pageEvents_;
   std::unique_ptr<CommandLanes> lanes_;
 };

@@ -1,8 +1,11 @@
 #include "scheme.h"
 
+#include <optional>
+
 #include "bridge.h"
 #include "embedded.h"
 #include "gobj.h"
+#include "thumb_files.h"
 
 namespace korvu::shell {
 
@@ -18,6 +21,46 @@ constexpr const char* kPolicy =
 constexpr const char* kText = "text/plain; charset=utf-8";
 constexpr std::string_view kIpcPrefix = "/ipc/";
 
+// A thumbnail read on a GLib worker thread; the answer goes out on the main
+// loop, where the request is released too.
+struct ThumbRead {
+  GRef<WebKitURISchemeRequest> request;
+  std::string library;
+  ThumbName name;
+  std::optional<Result<std::string>> bytes;
+};
+
+void thumbRead(GTask* task, gpointer, gpointer data, GCancellable*) {
+  auto* job = static_cast<ThumbRead*>(data);
+  job->bytes = readThumb(job->library, job->name);
+  g_task_return_boolean(task, TRUE);
+}
+
+void thumbAnswer(GObject*, GAsyncResult* result, gpointer) {
+  auto* job = static_cast<ThumbRead*>(g_task_get_task_data(G_TASK(result)));
+  const GRef<WebKitURISchemeRequest> request = std::move(job->request);
+  auto& bytes = *job->bytes;
+  if (bytes) respond(request.get(), 200, "image/png", std::move(*bytes));
+  else respond(request.get(), 404, kText, std::string(bytes.error()));
+}
+
+// `uri` as the page sent it. Its path is taken from the address itself, still
+// percent-encoded, so an encoded "/" inside a name stays inside that name
+// (and is then refused).
+void serveThumb(WebKitURISchemeRequest* request, const std::string& uri, const std::string& library) {
+  std::string_view rest = std::string_view(uri).substr(std::string_view(kThumbsBase).size());
+  rest = rest.substr(0, rest.find_first_of("?#"));
+  auto name = parseThumbAddress(rest);
+  if (!name || library.empty()) {
+    respond(request, 404, kText, "Not found");
+    return;
+  }
+  auto* job = new ThumbRead{GRef<WebKitURISchemeRequest>::retain(request), library, std::move(*name), std::nullopt};
+  auto task = GRef<GTask>::adopt(g_task_new(nullptr, nullptr, thumbAnswer, nullptr));
+  g_task_set_task_data(task.get(), job, [](gpointer p) { delete static_cast<ThumbRead*>(p); });
+  g_task_run_in_thread(task.get(), thumbRead);
+}
+
 void serveScheme(WebKitURISchemeRequest* request, gpointer data) {
   auto& bridge = *static_cast<Bridge*>(data);
   const std::string uri = webkit_uri_scheme_request_get_uri(request);
@@ -27,6 +70,10 @@ void serveScheme(WebKitURISchemeRequest* request, gpointer data) {
   }
   const char* rawPath = webkit_uri_scheme_request_get_path(request);
   const std::string_view path = rawPath ? rawPath : "/";
+  if (uri.rfind(kThumbsBase, 0) == 0) {
+    serveThumb(request, uri, bridge.thumbLibrary());
+    return;
+  }
   if (path.substr(0, kIpcPrefix.size()) == kIpcPrefix) {
     bridge.handle(request, path.substr(kIpcPrefix.size()));
     return;

@@ -1,5 +1,6 @@
 // The korvu:// scheme: the embedded interface files under korvu://localhost/,
-// and the command bridge under korvu://localhost/ipc/<command>.
+// the command bridge under korvu://localhost/ipc/<command>, and the library's
+// thumbnails under korvu://localhost/thumbs/<customer>/<file> (thumb_files.h).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -13,6 +14,7 @@ class Bridge;
 
 inline constexpr const char* kOrigin = "korvu://localhost";
 inline constexpr const char* kStartPage = "korvu://localhost/index.html";
+inline constexpr const char* kThumbsBase = "korvu://localhost/thumbs/";
 
 // Registers the scheme on the context as secure and CORS-enabled (so fetch
 // works from the page with bodies and custom headers), routing commands to

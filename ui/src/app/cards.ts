@@ -9,6 +9,7 @@ import { customerColor } from "./marks";
 import { stemOf } from "./names";
 import { layoutModeOf } from "./plan";
 import { S, type DesignEntry } from "./state";
+import { thumbAddress } from "./thumbs";
 import { inch, keyOf } from "./util";
 import { presetMatch, WIDTH_PRESETS } from "./widths";
 
@@ -88,18 +89,32 @@ ${q > 0 && html`<div class="dsize">On the sheet: <b>${q}</b></div>`}`
 }`;
 }
 
-/** The card of a listed design of the open customer. */
-export function designCardHtml(e: DesignEntry): Markup {
+/**
+ * The card of a listed design of the open customer. A card drawn `brief`
+ * holds its picture and name only, standing in for a card far out of view:
+ * hundreds of full cards (each with its controls) take the web view far
+ * longer to lay out than the few on screen. The grid draws it in full as it
+ * comes near the view.
+ */
+export function designCardHtml(e: DesignEntry, brief = false): Markup {
   const c = S.current ?? "";
   const f = infoOf(c, e.file);
   const q = onSheetQty(c, e.file);
-  const thumb = S.thumbs.get(keyOf(c, e.file));
+  // A picture served by address goes straight into the markup; otherwise the
+  // grid loads it and puts it in (designs.ts).
+  const picture = S.thumbs.get(keyOf(c, e.file))?.url ?? (f && !f.error && !f.noThumb ? thumbAddress(c, e.file) : null);
   const current = f && f.size === e.size && f.modified === e.modified;
+  if (brief) {
+    return html`<div class="dcard brief${q > 0 ? " on" : ""}" data-file="${e.file}" style="--cust:${customerColor(c)}">
+<div class="thumb" data-act="openDesign" data-file="${e.file}" title="Open the file">${picture && html`<img src="${picture}" alt="" draggable="false">`}</div>
+<div class="dbody"><div class="dname" title="${e.file}">${stemOf(e.file)}</div></div>
+</div>`;
+  }
   return html`<div class="dcard${q > 0 ? " on" : ""}" data-file="${e.file}" style="--cust:${customerColor(c)}">
 ${
   f && !f.error &&
   html`<button type="button" class="star-toggle${f.filler ? " on" : ""}" data-act="toggleFiller" data-file="${e.file}" aria-pressed="${f.filler ? "true" : "false"}" title="${f.filler ? "Gap Filler — click to unmark" : "Mark as a Gap Filler"}">${f.filler ? "★" : "☆"}</button>`
-}<div class="thumb" data-act="openDesign" data-file="${e.file}" title="Open the file">${thumb && html`<img src="${thumb.url}" alt="" draggable="false">`}</div>
+}<div class="thumb" data-act="openDesign" data-file="${e.file}" title="Open the file">${picture && html`<img src="${picture}" alt="" draggable="false">`}</div>
 <div class="dbody">
 <div class="dname" title="${e.file}">${stemOf(e.file)}</div>
 ${current && f ? factsHtml(e, f, q) : html`<div class="dsize">Reading…</div>`}

@@ -7,7 +7,7 @@ import { renderCustomers } from "./customers";
 import { ask, confirmBox } from "./dialogs";
 import { artWidthPx } from "./design-checks";
 import { ensureInfos, infoOf, loadMeta, markMeta, readMetaFile, saveMeta } from "./facts";
-import { dropThumb, thumbOf } from "./thumbs";
+import { dropThumb, thumbAddress, thumbOf, thumbsServed } from "./thumbs";
 import type { Handlers } from "./handlers";
 import { html, raw, setHtml } from "./html";
 import { importPngs } from "./imports";
@@ -53,7 +53,9 @@ export async function pickCustomer(name: string): Promise<void> {
   renderCustomers();
   renderDesignsHead();
   setHtml(el("designGrid"), html`<div class="empty">Loading…</div>`);
-  const designs = await listDesigns(name);
+  // The first opening also has the host serve the library's thumbnails, so
+  // the cards can name their pictures by address.
+  const [designs] = await Promise.all([listDesigns(name), thumbsServed()]);
   if (stale()) return;
   S.designs = designs;
   const entry = S.customers.find((c) => c.name === name);
@@ -122,12 +124,38 @@ export function renderDesigns(): void {
   setHtml(
     grid,
     S.designs.length
-      ? html`${S.designs.map(designCardHtml)}`
+      ? html`${S.designs.map((e, i) => designCardHtml(e, i >= FULL_FIRST && !typed.has(e.file)))}`
       : html`<div class="empty">No designs yet.<br>Click <b>+ Add PNG designs</b>, or drop PNG files here.</div>`,
   );
   cardIndex = new Map(cards().map((c) => [c.dataset.file ?? "", c]));
   for (const card of cardIndex.values()) putQty(card, typed.get(card.dataset.file ?? ""));
   for (const e of S.designs) loadCardThumb(e.file);
+  watchBriefCards(grid);
+}
+
+// Cards drawn in full at once, more than a screenful in any window: the rest
+// start brief and are drawn in full as they come near the view.
+const FULL_FIRST = 60;
+let nearView: IntersectionObserver | null = null;
+
+function watchBriefCards(grid: HTMLElement): void {
+  nearView?.disconnect();
+  nearView = null;
+  const brief = grid.querySelectorAll<HTMLElement>(":scope > .dcard.brief");
+  if (!brief.length) return;
+  nearView = new IntersectionObserver(
+    (seen) => {
+      for (const s of seen) {
+        if (!s.isIntersecting) continue;
+        nearView?.unobserve(s.target);
+        const file = (s.target as HTMLElement).dataset.file;
+        if (file !== undefined && s.target.isConnected) renderDesignCard(file);
+      }
+    },
+    // A screen or two ahead, so scrolling finds cards drawn.
+    { root: grid, rootMargin: "1200px 0px" },
+  );
+  for (const card of brief) nearView.observe(card);
 }
 
 /** Re-draws one card in place, keeping its typed quantity. */
@@ -136,6 +164,7 @@ export function renderDesignCard(file: string): void {
   const e = S.designs.find((d) => d.file === file);
   if (!old || !e) return;
   const q = typedQty(old);
+  if (old.classList.contains("brief")) nearView?.unobserve(old);
   const box = document.createElement("div");
   setHtml(box, designCardHtml(e));
   const card = box.firstElementChild;
@@ -146,12 +175,12 @@ export function renderDesignCard(file: string): void {
   loadCardThumb(file);
 }
 
-/** Loads a card's thumbnail and shows it if the card still waits for it. */
+/** Loads a card's thumbnail and shows it if the card still waits for it; a picture served by address is in the card's markup already. */
 export function loadCardThumb(file: string): void {
   const c = S.current;
   if (c === null) return;
   const f = infoOf(c, file);
-  if (!f || f.error || S.thumbs.has(keyOf(c, file))) return;
+  if (!f || f.error || S.thumbs.has(keyOf(c, file)) || thumbAddress(c, file) !== null) return;
   thumbOf(c, file).then(
     (t) => {
       const area = S.current === c ? cardOf(file)?.querySelector(".thumb") : null;
@@ -293,21 +322,31 @@ export async function deleteDesign(file: string): Promise<void> {
 /**
  * The window came back to the front: re-open the customer only when its
  * designs or facts changed on disk, so typed quantities are not disturbed for
- * nothing. Never while this computer holds unsaved facts for it.
+ * nothing. Never while this computer holds unsaved facts for it. True when
+ * the refresh ends here (the listing failed, another opening started, or a
+ * difference was found); false when nothing differs, so the caller goes on
+ * with its own redraw.
  */
-export async function refreshOpenCustomer(dialogOpen: () => boolean): Promise<void> {
+export async function refreshOpenCustomer(dialogOpen: () => boolean): Promise<boolean> {
   const c = S.current;
-  if (c === null || S.view !== "designs" || S.metaDirty[c]?.size) return;
+  if (c === null || S.view !== "designs" || S.metaDirty[c]?.size) return false;
   const token = pickToken;
-  const designs = await listDesigns(c);
-  if (token !== pickToken || S.current !== c) return;
+  let designs: DesignEntry[];
+  try {
+    designs = await listDesigns(c);
+  } catch {
+    return true;
+  }
+  if (token !== pickToken || S.current !== c) return true;
   const sig = (list: DesignEntry[]) => JSON.stringify(list.map((d) => [d.file, d.size, d.modified]).sort());
   const designsDiffer = sig(designs) !== sig(S.designs);
   const disk = await readMetaFile(c);
   const factsDiffer = JSON.stringify(canonical(disk.files)) !== JSON.stringify(canonical(S.meta[c]?.files ?? {}));
-  if (token !== pickToken) return;
+  if (token !== pickToken) return true;
+  if (!designsDiffer && !factsDiffer) return false;
   if (factsDiffer && !S.metaDirty[c]?.size) S.meta[c] = disk;
-  if ((designsDiffer || factsDiffer) && !dialogOpen()) await pickCustomer(c);
+  if (!dialogOpen()) await pickCustomer(c);
+  return true;
 }
 
 /** A JSON value with object members in name order, so equal values print equal. */

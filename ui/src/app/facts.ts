@@ -9,7 +9,7 @@
 // top of the file as it is on disk at that moment.
 import type { InspectedFacts, ProfileFacts } from "../backend/types";
 import { S, type DesignEntry } from "./state";
-import { dropThumb, thumbPath } from "./thumbs";
+import { dropThumb, thumbPath, THUMBS_DIR } from "./thumbs";
 import { customerDir, errText, join, keyOf } from "./util";
 
 // The header reader also refuses non-PNG files before an import (on a file's head).
@@ -134,16 +134,38 @@ export function newFacts(old: DesignFacts | undefined, entry: DesignEntry, found
   return facts;
 }
 
+/** The file names in a customer's ".thumbs" folder, listed once when first asked. */
+export type ThumbsOnDisk = () => Promise<Set<string>>;
+
+/**
+ * One listing of ".thumbs" for a whole facts pass, in place of a look-up per
+ * design (a customer of hundreds of designs would otherwise send hundreds of
+ * bridge calls). A listing that fails counts as an empty folder: those
+ * designs are inspected again, which writes their thumbnails anew.
+ */
+export function thumbsOnDisk(customer: string): ThumbsOnDisk {
+  let listed: Promise<Set<string>> | null = null;
+  return () =>
+    (listed ??= B()
+      .listDir(join(customerDir(customer), THUMBS_DIR))
+      .then(
+        (entries) => new Set(entries.filter((e) => !e.is_dir).map((e) => e.name)),
+        () => new Set<string>(),
+      ));
+}
+
 /**
  * The design's facts, made current: fresh facts (with their thumbnail on
  * disk unless they have none) come back untouched; anything else is
  * inspected again, stored, marked changed, and its loaded thumbnail dropped.
+ * Without `thumbs` the thumbnail is looked up on its own.
  */
-export async function ensureInfo(customer: string, entry: DesignEntry, changed: Changed): Promise<DesignFacts> {
+export async function ensureInfo(customer: string, entry: DesignEntry, changed: Changed, thumbs?: ThumbsOnDisk): Promise<DesignFacts> {
   const meta = await loadMeta(customer);
   const old = meta.files[entry.file];
   const thumb = thumbPath(customer, entry.file);
-  if (fresh(old, entry) && (old.noThumb === true || (await B().exists(thumb).catch(() => false)))) return old;
+  const thumbThere = async () => (thumbs ? (await thumbs()).has(entry.file) : await B().exists(thumb).catch(() => false));
+  if (fresh(old, entry) && (old.noThumb === true || (await thumbThere()))) return old;
 
   let found: InspectedFacts;
   try {
@@ -195,6 +217,7 @@ export async function ensureInfos(customer: string, entries: DesignEntry[], opti
   const stillCurrent = options.stillCurrent ?? (() => true);
   const limit = Math.max(1, options.limit ?? FACTS_IN_FLIGHT);
   const changed: Changed = { yes: false };
+  const thumbs = thumbsOnDisk(customer);
   let next = 0;
   let stopped = false;
   let failure: unknown = null;
@@ -208,7 +231,7 @@ export async function ensureInfos(customer: string, entries: DesignEntry[], opti
       const entry = entries[next++];
       const mine: Changed = { yes: false };
       try {
-        const facts = await ensureInfo(customer, entry, mine);
+        const facts = await ensureInfo(customer, entry, mine, thumbs);
         changed.yes ||= mine.yes;
         if (stillCurrent()) options.onFacts?.(entry, facts, mine.yes);
       } catch (e) {

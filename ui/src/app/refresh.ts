@@ -12,9 +12,8 @@ export async function refreshFromDisk(): Promise<void> {
   if (S.building || !S.settings) return;
   // Each design on the sheet is compared with the disk again at the next draw.
   sheetDesignsChecked.clear();
-  if (S.current !== null && S.view === "designs" && !S.metaDirty[S.current]?.size) {
-    await refreshOpenCustomer(modalOpen);
-    return;
-  }
+  // An open customer that changed on disk is opened again, and that opening
+  // is the refresh; when nothing differs the sheet is still redrawn here.
+  if (await refreshOpenCustomer(modalOpen)) return;
   if (S.sheet.items.length) renderSheet();
 }

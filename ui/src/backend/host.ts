@@ -51,6 +51,10 @@ export function hostBackend(host: KorvuHost): Backend {
     readBytes: async (path) => asBytes(await call("read_bytes", { path })),
     readHead: async (path, len) => asBytes(await call("read_head", { path, len })),
     readText: (path) => call<string | null>("read_text", { path }),
+    // The scheme then answers korvu://localhost/thumbs/<customer>/<file>
+    // from that library's ".thumbs" folders, so pictures never cross the
+    // bridge as bytes.
+    serveThumbs: (library) => call<string>("serve_thumbs", { library }),
     writeText: (path, text, newOnly) => done(call("write_text", { path, text, newOnly: newOnly === true })),
     async writeBytes(path, bytes, newOnly) {
       const headers: Record<string, string> = { path: percentPath(path) };

@@ -210,6 +210,10 @@ export function memoryBackend(
       if (files.has(path)) throw new Error(`exists:${path} is already there`);
       files.set(path, f);
     },
+    // Pictures here are read as bytes and shown from handles of their own.
+    async serveThumbs() {
+      return null;
+    },
     async discardSheets(temps) {
       for (const t of temps) if (isTemp(t)) files.delete(t);
     },

@@ -113,6 +113,12 @@ export interface Backend {
   exists(path: string): Promise<boolean>;
   readBytes(path: string): Promise<Uint8Array>;
   readHead(path: string, len: number): Promise<Uint8Array>;
+  /**
+   * Has the thumbnails of `library`'s customers served by address and answers
+   * the base address (the customer and file names follow, percent-encoded),
+   * or null where pictures are read as bytes (the demo).
+   */
+  serveThumbs(library: string): Promise<string | null>;
   /** null when nothing is stored at the path. */
   readText(path: string): Promise<string | null>;
   writeText(path: string, text: string, newOnly?: boolean): Promise<void>;
