@@ -307,6 +307,31 @@ describe("the sheet panel", () => {
     await page.close();
   });
 
+  it("hands a change to its handler even when a draw comes between the change and the handler", async () => {
+    const page = await open();
+    await customerWith(page, "Acme", [png("logo.png", 600, 600, RED)]);
+    await add(page, "logo.png", 2);
+    await page.waitForSelector("#sheetBody canvas[data-sheet='0']");
+    // The handler runs once the change's delivery has finished; the panel is
+    // drawn in between, as a draw already under way would be.
+    const changeThenDraw = (sel: string, value: string) =>
+      page.evaluate(
+        ([sel, value]) => {
+          const el = document.querySelector<HTMLInputElement | HTMLSelectElement>(sel)!;
+          el.value = value;
+          el.dispatchEvent(new Event("change", { bubbles: true }));
+          KorvuApp.paintPanel();
+        },
+        [sel, value],
+      );
+    const length = await page.$eval("select.lenpick", (s) => (s as HTMLSelectElement).options[1].value);
+    await changeThenDraw("select.lenpick", length);
+    await expect.poll(() => page.evaluate(() => KorvuApp.S.settings?.lengthIn)).toBe(Number(length));
+    await changeThenDraw("#sheetBody .sitem .qty", "5");
+    await expect.poll(() => page.evaluate(() => KorvuApp.S.sheet.items[0].qty)).toBe(5);
+    await page.close();
+  });
+
   it("looks like a finished tool at 1440 × 920", async () => {
     const page = await open();
     await customerWith(page, "Acme Apparel", [

@@ -16,10 +16,31 @@ interface Part {
 
 const shown = new WeakMap<Element, Part[]>();
 
+// Controls whose change is still being delivered. A change handler runs once
+// the event's delivery has finished and reads the control then; a draw in
+// between must leave that control as the operator set it, or the handler
+// reads the old value back (a fresh copy never had this problem: the handler
+// read the old, detached node). Noted last in the delivery (on the window)
+// and forgotten on the turn after, so after every handler queued by then.
+const changing = new Set<Element>();
+let watching = false;
+
+function watchChanges(): void {
+  if (watching) return;
+  watching = true;
+  window.addEventListener("change", (ev) => {
+    if (!(ev.target instanceof Element)) return;
+    const c = ev.target;
+    changing.add(c);
+    setTimeout(() => changing.delete(c), 0);
+  });
+}
+
 /** Form controls back to the state their markup gives, as a fresh copy of it would be. */
 function resetControls(node: ChildNode): void {
   if (!(node instanceof Element)) return;
   for (const c of node.querySelectorAll("input, textarea, select")) {
+    if (changing.has(c)) continue;
     if (c instanceof HTMLInputElement) {
       if (c.type === "checkbox" || c.type === "radio") c.checked = c.defaultChecked;
       else if (c.value !== c.defaultValue) c.value = c.defaultValue;
@@ -58,6 +79,7 @@ function nodesOf(text: string): ChildNode[] {
  * call for el. Anything else that changed el's children makes it all afresh.
  */
 export function putParts(el: Element, parts: readonly Markup[]): void {
+  watchChanges();
   const old = shown.get(el);
   if (!old || old.length !== parts.length || !intact(el, old)) {
     const fresh = parts.map((p): Part => ({ text: p.text, nodes: nodesOf(p.text) }));
