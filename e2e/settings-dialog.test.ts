@@ -35,6 +35,15 @@ async function save(page: Page, expected = "Settings saved."): Promise<void> {
 }
 
 /** Answers the demo's folder picker (a browser prompt) with a path, or cancels it. */
+/** Makes a customer through its dialog and waits until it is open. */
+async function newCustomer(page: Page, name: string): Promise<void> {
+  await page.click("[data-act=newCustomer]");
+  await page.waitForSelector("#askField");
+  await page.fill("#askField", name);
+  await page.click("#modal button[type=submit]");
+  await page.waitForFunction((name) => document.querySelector("#designsHead .lib-who")?.textContent === name, name);
+}
+
 function answerPicker(page: Page, path: string | null): Promise<string> {
   return new Promise((resolve) =>
     page.once("dialog", (d) => {
@@ -214,11 +223,7 @@ describe("the settings dialog", () => {
 
   it("checks the sheet's designs on disk again in a new library, trusting none of the old library's checks", async () => {
     const page = await open();
-    await page.click("[data-act=newCustomer]");
-    await page.waitForSelector("#askField");
-    await page.fill("#askField", "Acme");
-    await page.click("#modal button[type=submit]");
-    await page.waitForFunction(() => KorvuApp.S.current === "Acme");
+    await newCustomer(page, "Acme");
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("[data-act=addPngs]")]);
     await chooser.setFiles([{ name: "logo.png", mimeType: "image/png", buffer: Buffer.from(makePng({ w: 60, h: 30, dpi: 300, rgba: solid(60, 30, [200, 40, 40, 255], 2) })) }]);
     await page.waitForSelector(`#designGrid .dcard[data-file="logo.png"]`);
@@ -246,11 +251,7 @@ describe("the settings dialog", () => {
 
   it("lets go of the open customer's head and the old customers when the new library can't be reached", async () => {
     const page = await open();
-    await page.click("[data-act=newCustomer]");
-    await page.waitForSelector("#askField");
-    await page.fill("#askField", "Acme");
-    await page.click("#modal button[type=submit]");
-    await page.waitForFunction(() => document.querySelector("#designsHead .lib-who")?.textContent === "Acme");
+    await newCustomer(page, "Acme");
     // A shared drive that is not mounted: nothing can be made in it.
     await page.evaluate(() => {
       const make = Backend.makeDir.bind(Backend);
@@ -290,11 +291,7 @@ describe("the settings dialog", () => {
 
   it("follows a new library on the save after one that could not be written", async () => {
     const page = await open();
-    await page.click("[data-act=newCustomer]");
-    await page.waitForSelector("#askField");
-    await page.fill("#askField", "Acme");
-    await page.click("#modal button[type=submit]");
-    await page.waitForFunction(() => document.querySelector("#designsHead .lib-who")?.textContent === "Acme");
+    await newCustomer(page, "Acme");
     await page.evaluate(() => {
       const write = Backend.writeText.bind(Backend);
       let refuse = true;
