@@ -227,12 +227,16 @@ json packJson(const json& args) {
   return *r;
 }
 
-json arrangeJson(const json& args) {
+std::optional<std::vector<ArrangedSheet>> arrangeFromJson(const json& args) {
   const auto pieces = piecesOf(args);
   const auto fillers = fillersOf(args);
   FillerRules rules{truth(args, "fillerTurn", true), optNumber(args, "fillerMax")};
-  auto sheets = gangArrange_(pieces, pixels(args, "width"), pixels(args, "gap"), text(args, "mode"),
-                             pixels(args, "limit"), fillers, rules);
+  return gangArrange_(pieces, pixels(args, "width"), pixels(args, "gap"), text(args, "mode"), pixels(args, "limit"),
+                      fillers, rules);
+}
+
+json arrangeJson(const json& args) {
+  auto sheets = arrangeFromJson(args);
   if (!sheets) return nullptr;
   json out = json::array();
   for (const ArrangedSheet& s : *sheets) out.push_back(s);

@@ -59,6 +59,8 @@ FilmStatsInput filmStatsInputFromJson(const json& j);
 
 json packJson(const json& args);
 json arrangeJson(const json& args);
+// The arrangement arrangeJson answers with, before it becomes JSON.
+std::optional<std::vector<ArrangedSheet>> arrangeFromJson(const json& args);
 json layoutJson(const json& args);
 json layoutRowsJson(const json& args);
 json fillGapsJson(const json& args);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "abi.h"
+#include "arranged_text.h"
 #include "layout_json.h"
 
 namespace korvu::wasm {
@@ -38,7 +39,9 @@ Result<Json> pack(Call& c) {
 
 Result<Json> arrange(Call& c) {
   if (auto no = tooMany(c.arg(0))) return *no;
-  return arrangeJson(named(c, {"pieces", "width", "gap", "mode", "limit", "fillers", "fillerTurn", "fillerMax"}));
+  const Json args = takeNamed(c, {"pieces", "width", "gap", "mode", "limit", "fillers", "fillerTurn", "fillerMax"});
+  c.written = gangArrangedText_(arrangeFromJson(args));
+  return Json();
 }
 
 Result<Json> layout(Call& c) {
