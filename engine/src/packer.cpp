@@ -141,6 +141,56 @@ std::optional<Run> packRun(std::span<const PackSize> sizes, std::span<const size
   return run;
 }
 
+// The upright runs are the same whether turns are allowed or not, and a
+// plan packs the same pieces both ways (a mode that turns art and one that
+// keeps it upright, one after the other), so the winner of the upright runs
+// is remembered for the last few packings on this thread. Only the winner
+// matters: a later run replaces it only when strictly shorter.
+struct UprightWinner {
+  std::vector<PackSize> sizes;
+  int64_t width = 0, gap = 0;
+  std::optional<Run> best;
+};
+
+constexpr size_t kRemembered = 8;
+
+struct UprightMemo {
+  std::array<UprightWinner, kRemembered> kept;
+  size_t next = 0;  // the slot the next packing fills
+  size_t used = 0;
+};
+
+bool sameSizes(std::span<const PackSize> a, std::span<const PackSize> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const PackSize& x, const PackSize& y) { return x.w == y.w && x.h == y.h; });
+}
+
+std::optional<Run> uprightBest(std::span<const PackSize> sizes, std::span<const std::vector<size_t>> orders,
+                               int64_t width, int64_t gap, Scratch& scratch) {
+#ifdef __wasm__
+  static UprightMemo memo;  // engine.wasm has one thread and no hooks for a thread's end
+#else
+  thread_local UprightMemo memo;
+#endif
+  for (size_t k = 0; k < memo.used; ++k) {
+    const UprightWinner& w = memo.kept[k];
+    if (w.width == width && w.gap == gap && sameSizes(w.sizes, sizes)) return w.best;
+  }
+  std::optional<Run> best;
+  for (const auto& order : orders) {
+    auto run = packRun(sizes, order, width, gap, false, best ? best->top : kStripLength * 2, scratch);
+    if (run && (!best || run->top < best->top)) best = std::move(run);
+  }
+  UprightWinner& slot = memo.kept[memo.next];
+  slot.sizes.assign(sizes.begin(), sizes.end());
+  slot.width = width;
+  slot.gap = gap;
+  slot.best = best;
+  memo.next = (memo.next + 1) % kRemembered;
+  memo.used = std::max(memo.used, memo.next == 0 ? kRemembered : memo.next);
+  return best;
+}
+
 }  // namespace
 
 std::optional<PackResult> gangPack_(std::span<const PackSize> sizes, int64_t width, int64_t gap, bool turn) {
@@ -166,12 +216,11 @@ std::optional<PackResult> gangPack_(std::span<const PackSize> sizes, int64_t wid
                      [&](size_t a, size_t b) { return keys[k](sizes[a]) > keys[k](sizes[b]); });
   }
 
-  std::optional<Run> best;
   Scratch scratch;
-  for (bool withTurns : {false, true}) {
-    if (withTurns && !turn) break;
+  std::optional<Run> best = uprightBest(sizes, orders, width, gap, scratch);
+  if (turn) {
     for (const auto& order : orders) {
-      auto run = packRun(sizes, order, width, gap, withTurns, best ? best->top : kStripLength * 2, scratch);
+      auto run = packRun(sizes, order, width, gap, true, best ? best->top : kStripLength * 2, scratch);
       if (run && (!best || run->top < best->top)) best = std::move(run);
     }
   }
