@@ -207,13 +207,15 @@ std::optional<PackResult> gangPack_(std::span<const PackSize> sizes, int64_t wid
       [](const PackSize& s) { return std::max(s.w, s.h); },
       [](const PackSize& s) { return s.w * 1'000'000 + s.h; },
   };
+  // Each key is worked out once per size rather than at every comparison.
   std::array<std::vector<size_t>, 4> orders;
+  std::vector<int64_t> keyOf(sizes.size());
   for (size_t k = 0; k < keys.size(); ++k) {
+    for (size_t i = 0; i < sizes.size(); ++i) keyOf[i] = keys[k](sizes[i]);
     auto& order = orders[k];
     order.resize(sizes.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return keys[k](sizes[a]) > keys[k](sizes[b]); });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keyOf[a] > keyOf[b]; });
   }
 
   Scratch scratch;
