@@ -119,7 +119,11 @@ std::optional<Run> packRun(std::span<const PackSize> sizes, std::span<const size
     bool found = false;
     Edges best{};
     bool bestTurned = false;
+    // The least height the piece takes in any allowed turn: a rectangle whose
+    // top plus that lies below the best bottom so far cannot beat it.
+    const int64_t least = candidates == 2 ? std::min(pw, ph) : ph;
     for (const Edges& f : run.free) {
+      if (found && f.top + least > best.bottom) continue;
       const int64_t fw = f.right - f.left, fh = f.bottom - f.top;
       for (int c = 0; c < candidates; ++c) {
         const int64_t cw = c ? ph : pw, ch = c ? pw : ph;
