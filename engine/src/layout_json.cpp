@@ -228,7 +228,10 @@ json packJson(const json& args) {
 }
 
 std::optional<std::vector<ArrangedSheet>> arrangeFromJson(const json& args) {
-  const auto pieces = piecesOf(args);
+  return arrangePieces(piecesOf(args), args);
+}
+
+std::optional<std::vector<ArrangedSheet>> arrangePieces(std::span<const Piece> pieces, const json& args) {
   const auto fillers = fillersOf(args);
   FillerRules rules{truth(args, "fillerTurn", true), optNumber(args, "fillerMax")};
   return gangArrange_(pieces, pixels(args, "width"), pixels(args, "gap"), text(args, "mode"), pixels(args, "limit"),
