@@ -2,7 +2,7 @@
 // the page's engine.wasm, in Chromium in demo mode: 20 designs of four
 // customers, 200 and 1,000 copies, with Gap Fillers on, once as one long
 // sheet and once split over 120 in sheets. Prints the median and the spread
-// of repeated plans; asserts nothing about time.
+// of repeated plans, and of plans after an edit; asserts nothing about time.
 import { expect, it } from "vitest";
 import { useUiSession } from "../../e2e/support/session";
 
@@ -53,10 +53,23 @@ it("plans 200 and 1,000 copies of 20 designs", async () => {
             times.push(performance.now() - t0);
           }
           times.sort((a, b) => a - b);
+          // After an edit: the items turned round by one first, so no
+          // arrangement of a plan before can be given back.
+          const edited: number[] = [];
+          for (let i = 0; i < runs; i++) {
+            S.sheet.items.push(S.sheet.items.shift()!);
+            const t0 = performance.now();
+            KorvuApp.planSheet();
+            edited.push(performance.now() - t0);
+          }
+          edited.sort((a, b) => a - b);
           return {
             median: times[runs >> 1],
             min: times[0],
             max: times[runs - 1],
+            editedMedian: edited[runs >> 1],
+            editedMin: edited[0],
+            editedMax: edited[runs - 1],
             problems: plan.problems,
             sheets: plan.sheets.length,
             count: plan.count,
@@ -70,6 +83,7 @@ it("plans 200 and 1,000 copies of 20 designs", async () => {
       rows.push(
         `${String(copies).padStart(5)} copies, ${lengthIn ? `${lengthIn} in sheets` : "one long sheet"}: ` +
           `median ${r.median.toFixed(2)} ms (min ${r.min.toFixed(2)}, max ${r.max.toFixed(2)}) over ${RUNS} plans; ` +
+          `after an edit ${r.editedMedian.toFixed(2)} ms (${r.editedMin.toFixed(2)}–${r.editedMax.toFixed(2)}); ` +
           `${r.sheets} sheet(s), ${r.fillers} fillers`,
       );
     }

@@ -227,12 +227,19 @@ json packJson(const json& args) {
   return *r;
 }
 
-json arrangeJson(const json& args) {
-  const auto pieces = piecesOf(args);
+std::optional<std::vector<ArrangedSheet>> arrangeFromJson(const json& args) {
+  return arrangePieces(piecesOf(args), args);
+}
+
+std::optional<std::vector<ArrangedSheet>> arrangePieces(std::span<const Piece> pieces, const json& args) {
   const auto fillers = fillersOf(args);
   FillerRules rules{truth(args, "fillerTurn", true), optNumber(args, "fillerMax")};
-  auto sheets = gangArrange_(pieces, pixels(args, "width"), pixels(args, "gap"), text(args, "mode"),
-                             pixels(args, "limit"), fillers, rules);
+  return gangArrange_(pieces, pixels(args, "width"), pixels(args, "gap"), text(args, "mode"), pixels(args, "limit"),
+                      fillers, rules);
+}
+
+json arrangeJson(const json& args) {
+  auto sheets = arrangeFromJson(args);
   if (!sheets) return nullptr;
   json out = json::array();
   for (const ArrangedSheet& s : *sheets) out.push_back(s);

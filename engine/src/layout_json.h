@@ -25,6 +25,8 @@
 // list of texts; film statistics.
 #pragma once
 
+#include <span>
+
 #include <nlohmann/json.hpp>
 
 #include "checks.h"
@@ -59,6 +61,10 @@ FilmStatsInput filmStatsInputFromJson(const json& j);
 
 json packJson(const json& args);
 json arrangeJson(const json& args);
+// The arrangement arrangeJson answers with, before it becomes JSON.
+std::optional<std::vector<ArrangedSheet>> arrangeFromJson(const json& args);
+// The same for pieces read already; "pieces" in `args` is not looked at.
+std::optional<std::vector<ArrangedSheet>> arrangePieces(std::span<const Piece> pieces, const json& args);
 json layoutJson(const json& args);
 json layoutRowsJson(const json& args);
 json fillGapsJson(const json& args);

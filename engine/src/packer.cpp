@@ -119,7 +119,11 @@ std::optional<Run> packRun(std::span<const PackSize> sizes, std::span<const size
     bool found = false;
     Edges best{};
     bool bestTurned = false;
+    // The least height the piece takes in any allowed turn: a rectangle whose
+    // top plus that lies below the best bottom so far cannot beat it.
+    const int64_t least = candidates == 2 ? std::min(pw, ph) : ph;
     for (const Edges& f : run.free) {
+      if (found && f.top + least > best.bottom) continue;
       const int64_t fw = f.right - f.left, fh = f.bottom - f.top;
       for (int c = 0; c < candidates; ++c) {
         const int64_t cw = c ? ph : pw, ch = c ? pw : ph;
@@ -141,6 +145,56 @@ std::optional<Run> packRun(std::span<const PackSize> sizes, std::span<const size
   return run;
 }
 
+// The upright runs are the same whether turns are allowed or not, and a
+// plan packs the same pieces both ways (a mode that turns art and one that
+// keeps it upright, one after the other), so the winner of the upright runs
+// is remembered for the last few packings on this thread. Only the winner
+// matters: a later run replaces it only when strictly shorter.
+struct UprightWinner {
+  std::vector<PackSize> sizes;
+  int64_t width = 0, gap = 0;
+  std::optional<Run> best;
+};
+
+constexpr size_t kRemembered = 8;
+
+struct UprightMemo {
+  std::array<UprightWinner, kRemembered> kept;
+  size_t next = 0;  // the slot the next packing fills
+  size_t used = 0;
+};
+
+bool sameSizes(std::span<const PackSize> a, std::span<const PackSize> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const PackSize& x, const PackSize& y) { return x.w == y.w && x.h == y.h; });
+}
+
+std::optional<Run> uprightBest(std::span<const PackSize> sizes, std::span<const std::vector<size_t>> orders,
+                               int64_t width, int64_t gap, Scratch& scratch) {
+#ifdef __wasm__
+  static UprightMemo memo;  // engine.wasm has one thread and no hooks for a thread's end
+#else
+  thread_local UprightMemo memo;
+#endif
+  for (size_t k = 0; k < memo.used; ++k) {
+    const UprightWinner& w = memo.kept[k];
+    if (w.width == width && w.gap == gap && sameSizes(w.sizes, sizes)) return w.best;
+  }
+  std::optional<Run> best;
+  for (const auto& order : orders) {
+    auto run = packRun(sizes, order, width, gap, false, best ? best->top : kStripLength * 2, scratch);
+    if (run && (!best || run->top < best->top)) best = std::move(run);
+  }
+  UprightWinner& slot = memo.kept[memo.next];
+  slot.sizes.assign(sizes.begin(), sizes.end());
+  slot.width = width;
+  slot.gap = gap;
+  slot.best = best;
+  memo.next = (memo.next + 1) % kRemembered;
+  memo.used = std::max(memo.used, memo.next == 0 ? kRemembered : memo.next);
+  return best;
+}
+
 }  // namespace
 
 std::optional<PackResult> gangPack_(std::span<const PackSize> sizes, int64_t width, int64_t gap, bool turn) {
@@ -157,21 +211,22 @@ std::optional<PackResult> gangPack_(std::span<const PackSize> sizes, int64_t wid
       [](const PackSize& s) { return std::max(s.w, s.h); },
       [](const PackSize& s) { return s.w * 1'000'000 + s.h; },
   };
+  // Each key is worked out once per size rather than at every comparison.
   std::array<std::vector<size_t>, 4> orders;
+  std::vector<int64_t> keyOf(sizes.size());
   for (size_t k = 0; k < keys.size(); ++k) {
+    for (size_t i = 0; i < sizes.size(); ++i) keyOf[i] = keys[k](sizes[i]);
     auto& order = orders[k];
     order.resize(sizes.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return keys[k](sizes[a]) > keys[k](sizes[b]); });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keyOf[a] > keyOf[b]; });
   }
 
-  std::optional<Run> best;
   Scratch scratch;
-  for (bool withTurns : {false, true}) {
-    if (withTurns && !turn) break;
+  std::optional<Run> best = uprightBest(sizes, orders, width, gap, scratch);
+  if (turn) {
     for (const auto& order : orders) {
-      auto run = packRun(sizes, order, width, gap, withTurns, best ? best->top : kStripLength * 2, scratch);
+      auto run = packRun(sizes, order, width, gap, true, best ? best->top : kStripLength * 2, scratch);
       if (run && (!best || run->top < best->top)) best = std::move(run);
     }
   }

@@ -141,5 +141,51 @@ TEST(PackerReference, IdenticalToAPlainTranscription) {
   }
 }
 
+// A plan packs the same pieces over and over: turning and upright, on films
+// a pixel apart, with other gaps, and other pieces in between. Whatever the
+// packer keeps from one packing must never leak into another's result.
+TEST(PackerReference, IdenticalWhenTheSamePiecesArePackedAgain) {
+  struct Step {
+    int64_t dWidth, dGap;
+    bool turn;
+    bool others;  // a different list of sizes
+  };
+  const Step steps[] = {
+      {0, 0, true, false}, {0, 0, false, false}, {0, 0, true, false},  {1, 0, false, false}, {0, 1, true, false},
+      {0, 0, false, true}, {0, 0, false, false}, {-1, 0, true, false}, {0, 0, true, true},   {0, 0, true, false},
+  };
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int64_t width = pick(200, 1500), gap = pick(0, 30);
+    auto list = [&](int n) {
+      std::vector<PackSize> sizes;
+      for (int k = 0; k < n; ++k) sizes.push_back({pick(1, int(width) - 2), pick(1, 400)});
+      return sizes;
+    };
+    const auto mine = list(pick(1, 40));
+    // The same count, so only the sizes tell them apart.
+    auto others = list(int(mine.size()));
+    for (size_t k = 0; k < std::size(steps); ++k) {
+      const Step& st = steps[k];
+      SCOPED_TRACE("step " + std::to_string(k));
+      const auto& sizes = st.others ? others : mine;
+      const auto want = refPack(sizes, width + st.dWidth, gap + st.dGap, st.turn);
+      const auto got = gangPack_(sizes, width + st.dWidth, gap + st.dGap, st.turn);
+      ASSERT_EQ(got.has_value(), want.has_value());
+      if (!want) continue;
+      EXPECT_EQ(got->height, want->height);
+      ASSERT_EQ(got->place.size(), want->place.size());
+      for (size_t i = 0; i < want->place.size(); ++i) {
+        EXPECT_EQ(got->place[i].x, want->place[i].x) << "piece " << i;
+        EXPECT_EQ(got->place[i].y, want->place[i].y) << "piece " << i;
+        EXPECT_EQ(got->place[i].turned, want->place[i].turned) << "piece " << i;
+      }
+      EXPECT_EQ(got->free, want->free);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korvu

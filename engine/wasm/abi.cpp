@@ -81,6 +81,16 @@ Json named(const Call& c, std::initializer_list<const char*> keys) {
   return j;
 }
 
+Json takeNamed(Call& c, std::initializer_list<const char*> keys) {
+  Json j = Json::object();
+  size_t i = 0;
+  for (const char* k : keys) {
+    if (c.args.is_array() && i < c.args.size() && !c.args[i].is_null()) j[k] = std::move(c.args[i]);
+    ++i;
+  }
+  return j;
+}
+
 namespace {
 
 struct Blob {
@@ -138,7 +148,7 @@ ReplyHeader* korvu_call(const char* name, uint32_t nameLen, const char* json, ui
     korvu::Result<Json> r = run(call);
     if (r.ok()) {
       reply->head.ok = 1;
-      reply->text = r->dump(-1, ' ', false, Json::error_handler_t::replace);
+      reply->text = call.written ? std::move(*call.written) : r->dump(-1, ' ', false, Json::error_handler_t::replace);
       reply->out = std::move(call.out);
       reply->changed = std::move(call.changed);
     } else {

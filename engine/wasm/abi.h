@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,11 @@ struct Call {
   void release(const Json& ref);
 
   uint32_t* table = nullptr;  // the page's (pointer, length) pairs
+
+  // The reply already written as JSON text; when set it stands for the value
+  // the handler returns. For large replies whose JSON tree costs more than
+  // the work that made them.
+  std::optional<std::string> written;
 };
 
 using Handler = Result<Json> (*)(Call&);
@@ -67,5 +73,8 @@ std::string str(const Json& v);
 // The named argument object of a call, key by key from its positions; absent
 // and null arguments are left out so the engine's defaults apply.
 Json named(const Call& c, std::initializer_list<const char*> keys);
+// The same, moving the arguments out of the call instead of copying them:
+// for a handler that reads them only through the named object.
+Json takeNamed(Call& c, std::initializer_list<const char*> keys);
 
 }  // namespace korvu::wasm

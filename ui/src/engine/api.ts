@@ -6,6 +6,7 @@
 import { migrateSettings, defaultFillGaps } from "../settings/migrate";
 import type { Engine } from "./module";
 import { callEngine } from "./marshal";
+import { packedPieces } from "./packed-pieces";
 import { profileSource, type BuildOptions, type DureRizeveApi } from "./types";
 
 export type { DureRizeveApi } from "./types";
@@ -36,7 +37,7 @@ export function makeApi(engine: Engine): DureRizeveApi {
     HALO_PCT: constants.HALO_PCT,
     pack: (sizes, width, gap, turn) => call("pack", sizes, width, gap, turn),
     arrange: (pieces, width, gap, mode, limit, fillers, fillerTurn, fillerMax) =>
-      call("arrange", pieces, width, gap, mode, limit, fillers, fillerTurn, fillerMax),
+      call("arrange", packedPieces(pieces) ?? pieces, width, gap, mode, limit, fillers, fillerTurn, fillerMax),
     layout: (pieces, width, gap, mode) => call("layout", pieces, width, gap, mode),
     layoutRows: (pieces, width, gap, sort) => call("layoutRows", pieces, width, gap, sort),
     exportDpi: () => call("exportDpi"),

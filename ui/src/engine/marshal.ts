@@ -18,6 +18,31 @@ export class EngineFailure extends Error {}
 // refuses its escape; it becomes U+FFFD, as TextEncoder would make it.
 const LONE_SURROGATE = /[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/g;
 
+// Any surrogate at all: a quick test that sends a string the careful way.
+const SURROGATE = /[\ud800-\udfff]/;
+
+// Deeper than any argument the interface builds; a deeper (or circular) one
+// goes the careful way, which reports it as JSON.stringify does.
+const PLAIN_DEPTH = 64;
+
+// True when JSON.stringify writes `value` exactly as the replacer below would
+// have it: only arrays, plain objects without toJSON, and strings without
+// surrogates. A walk in plain code is several times faster than a replacer
+// call for every value, and the plan hands thousands of pieces to every call.
+function plainTree(value: unknown, depth = 0): boolean {
+  if (typeof value === "string") return !SURROGATE.test(value);
+  if (typeof value !== "object" || value === null) return true;
+  if (depth > PLAIN_DEPTH) return false;
+  if (Array.isArray(value)) {
+    for (const v of value) if (!plainTree(v, depth + 1)) return false;
+    return true;
+  }
+  const proto: unknown = Object.getPrototypeOf(value);
+  if ((proto !== Object.prototype && proto !== null) || "toJSON" in value) return false;
+  for (const k of Object.keys(value)) if (!plainTree((value as Record<string, unknown>)[k], depth + 1)) return false;
+  return true;
+}
+
 function bytesOf(a: Samples): Uint8Array {
   return a instanceof Uint8Array ? a : new Uint8Array(a.buffer, a.byteOffset, a.byteLength);
 }
@@ -35,7 +60,7 @@ export function callEngine<T>(
 ): T {
   const { ex } = engine;
   const blobs: Samples[] = [];
-  const json = JSON.stringify(args, (_key, value: unknown) => {
+  const json = plainTree(args) ? JSON.stringify(args) : JSON.stringify(args, (_key, value: unknown) => {
     if (typeof value === "string") return value.replace(LONE_SURROGATE, "\ufffd");
     // Bytes in other wrappings (a canvas's clamped array, a bare buffer) are bytes too.
     if (value instanceof Uint8ClampedArray) value = new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
@@ -118,6 +143,10 @@ function readReply<T>(engine: Engine, reply: number, blobs: Samples[], blobPtrs:
     const n = w.getUint32(blobTable + 8 * i + 4, true);
     out.push(mem.slice(p, p + n));
   }
+  // References are objects keyed "$b" or "$s", which the engine writes
+  // unescaped: a reply without a "$" has none and parses without a reviver,
+  // which costs V8 a call for every value.
+  if (!message.includes("$")) return JSON.parse(message) as T;
   return JSON.parse(message, (_key, value: unknown) => {
     if (value && typeof value === "object" && "$s" in value) return joined(streams[(value as { $s: number }).$s]);
     if (value && typeof value === "object" && "$b" in value) {
