@@ -11,15 +11,14 @@ import { claimName, copyToHotFolder, sheetFileNames, sheetFileOf, stamp } from "
 import { recordText, type OrderRecord } from "../src/app/sheet-record";
 import type { SheetItem } from "../src/app/state";
 import { defaultSettings, type Settings } from "../src/settings/defaults";
-import { buildingBackend } from "./facts-support";
+import { DEMO_LIB, sheetLibrary } from "./facts-support";
 import { loadApi, makePng, readSheetPng, solid } from "./engine-support";
 
-const LIB = "/Demo Library";
+const LIB = DEMO_LIB;
 const OUT = `${LIB}/Order Sheets`;
 const HOT = "/RIP/hot";
 const NOW = new Date(2024, 0, 31, 9, 5, 7);
 const STAMP = "20240131-090507";
-
 
 let E: DureRizeveApi;
 let B: Backend;
@@ -27,9 +26,7 @@ beforeAll(async () => {
   E = await loadApi();
 });
 beforeEach(async () => {
-  B = buildingBackend(E);
-  await B.writeBytes(`${LIB}/Customers/Acme/red.png`, makePng({ w: 300, h: 600, rgba: solid(300, 600, [200, 10, 10, 255]), dpi: 300 }));
-  await B.writeBytes(`${LIB}/Customers/Beta/blue.png`, makePng({ w: 60, h: 40, rgba: solid(60, 40, [10, 20, 240, 255]) }));
+  B = await sheetLibrary(E);
   await B.writeBytes(`${LIB}/Customers/Shop/dot.png`, makePng({ w: 30, h: 30, rgba: solid(30, 30, [250, 200, 0, 255]), dpi: 300 }));
 });
 

@@ -9,7 +9,7 @@ import type { DureRizeveApi } from "../src/engine/api";
 import { approxTrim, thumbSize, type Thumb } from "../src/design/thumbnail";
 import { pngHeader } from "../src/design/png-header";
 import { INSPECT_MAX_PX } from "../src/app/facts";
-import { chunk, makePng } from "./engine-support";
+import { chunk, makePng, solid } from "./engine-support";
 
 export const TRANSPARENT = "It is completely transparent — there is nothing to print";
 
@@ -121,4 +121,18 @@ export function buildingBackend(E: DureRizeveApi): Backend {
   return memoryBackend(quietShell(), { inspect: async () => ({}), makeThumb: async () => Promise.reject(new Error("no")) }, (d, o) =>
     E.build(d, o),
   );
+}
+
+export const DEMO_LIB = "/Demo Library";
+
+/**
+ * A building demo storage holding the designs the sheet-build tests start
+ * from: Acme/red.png (300 × 600 px at 300 DPI) and Beta/blue.png (60 × 40 px,
+ * no DPI saved).
+ */
+export async function sheetLibrary(E: DureRizeveApi): Promise<Backend> {
+  const B = buildingBackend(E);
+  await B.writeBytes(`${DEMO_LIB}/Customers/Acme/red.png`, makePng({ w: 300, h: 600, rgba: solid(300, 600, [200, 10, 10, 255]), dpi: 300 }));
+  await B.writeBytes(`${DEMO_LIB}/Customers/Beta/blue.png`, makePng({ w: 60, h: 40, rgba: solid(60, 40, [10, 20, 240, 255]) }));
+  return B;
 }

@@ -4,12 +4,11 @@
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import type { Backend, SheetJob } from "../src/backend/types";
 import type { DureRizeveApi } from "../src/engine/api";
-import { buildingBackend } from "./facts-support";
-import { loadApi, makePng, readSheetPng, solid } from "./engine-support";
+import { DEMO_LIB, sheetLibrary } from "./facts-support";
+import { loadApi, readSheetPng } from "./engine-support";
 
-const LIB = "/Demo Library";
+const LIB = DEMO_LIB;
 const OUT = `${LIB}/Order Sheets`;
-
 
 let E: DureRizeveApi;
 let B: Backend;
@@ -17,9 +16,7 @@ beforeAll(async () => {
   E = await loadApi();
 });
 beforeEach(async () => {
-  B = buildingBackend(E);
-  await B.writeBytes(`${LIB}/Customers/Acme/red.png`, makePng({ w: 300, h: 600, rgba: solid(300, 600, [200, 10, 10, 255]), dpi: 300 }));
-  await B.writeBytes(`${LIB}/Customers/Beta/blue.png`, makePng({ w: 60, h: 40, rgba: solid(60, 40, [10, 20, 240, 255]) }));
+  B = await sheetLibrary(E);
 });
 
 const job = (over: Partial<SheetJob> = {}): SheetJob => ({
