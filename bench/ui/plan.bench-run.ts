@@ -3,10 +3,13 @@
 // customers, 200 and 1,000 copies, with Gap Fillers on, once as one long
 // sheet and once split over 120 in sheets. Prints the median and the spread
 // of repeated plans, and of plans after an edit; asserts nothing about time.
+import { readFileSync } from "node:fs";
 import { expect, it } from "vitest";
 import { useUiSession } from "../../e2e/support/session";
 
 const ui = useUiSession();
+
+declare function benchPanelSheet(copies: number, lengthIn: number): void;
 
 const RUNS = 25;
 
@@ -14,36 +17,14 @@ it("plans 200 and 1,000 copies of 20 designs", async () => {
   const page = await ui.browser.newPage({ viewport: { width: 1440, height: 920 } });
   await page.goto(ui.url);
   await page.waitForSelector("html[data-ready='1']");
+  await page.evaluate(`${readFileSync(new URL("panel-page.js", import.meta.url), "utf8")}\nbenchPanelDesigns({ thumbs: false });`);
   const rows: string[] = [];
   for (const copies of [200, 1000]) {
     for (const lengthIn of [0, 120]) {
       const r = await page.evaluate(
         ([copies, lengthIn, runs]) => {
           const S = KorvuApp.S;
-          const customers = ["Acme", "Beta Print", "Corner Cafe", "Delta Team"];
-          S.meta = {};
-          S.sheet.items = [];
-          for (let d = 0; d < 20; d++) {
-            const customer = customers[d % 4];
-            // 1 to 10 inches a side, a quarter of them at 150 DPI.
-            const dpi = d % 4 === 3 ? 150 : 300;
-            const w = Math.round((1 + ((d * 7) % 10)) * dpi * (0.8 + (d % 3) * 0.1));
-            const h = Math.round((1 + ((d * 3) % 9)) * dpi * 0.9);
-            const file = `design-${d}.png`;
-            (S.meta[customer] ??= { files: {} }).files[file] = {
-              v: 3, size: 1, modified: 1, w, h, dpi, trim: { x: 0, y: 0, w, h },
-              profile: { kind: "none", space: "RGB ", name: "no profile", srgbLike: true, key: "srgb" },
-            };
-            S.sheet.items.push({ customer, file, qty: copies / 20 });
-          }
-          S.meta.Shop = { files: {} };
-          for (const [i, side] of [[0, 150], [1, 300], [2, 450]]) {
-            S.meta.Shop.files[`star-${i}.png`] = {
-              v: 3, size: 1, modified: 1, w: side, h: side, dpi: 300, trim: { x: 0, y: 0, w: side, h: side }, filler: true, shopFiller: true,
-              profile: { kind: "none", space: "RGB ", name: "no profile", srgbLike: true, key: "srgb" },
-            };
-          }
-          Object.assign(S.settings!, { lengthIn, fillGaps: true, fillerMax: 20, layoutMode: "tight" });
+          benchPanelSheet(copies, lengthIn);
           for (let i = 0; i < 3; i++) KorvuApp.planSheet();
           const times: number[] = [];
           let plan = KorvuApp.planSheet();

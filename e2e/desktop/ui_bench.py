@@ -21,7 +21,7 @@ import struct
 import sys
 import zlib
 
-from webdriver import KorvuSession
+from webdriver import KorvuSession, ROOT
 
 CUSTOMER = "Big Order Co"
 DESIGNS = 500
@@ -207,76 +207,12 @@ def bench_open(k, folder):
     stop(k)
 
 
-# The designs, their facts and 400 px thumbnails, made once in the page, as
-# bench/ui/panel.bench-run.ts makes them.
-PANEL_SETUP = """
-const S = KorvuApp.S;
-const customers = ['Acme', 'Beta Print', 'Corner Cafe', 'Delta Team'];
-const profile = {kind: 'none', space: 'RGB ', name: 'no profile', srgbLike: true, key: 'srgb'};
-S.meta = {};
-const thumb = async (key, w, h, hue) => {
-  const s = 400 / Math.max(w, h);
-  const c = document.createElement('canvas');
-  c.width = Math.max(1, Math.round(w * s));
-  c.height = Math.max(1, Math.round(h * s));
-  const g = c.getContext('2d');
-  g.fillStyle = `hsl(${hue} 70% 50%)`;
-  g.fillRect(4, 4, c.width - 8, c.height - 8);
-  const blob = await new Promise(res => c.toBlob(b => res(b), 'image/png'));
-  const url = URL.createObjectURL(blob);
-  const img = new Image();
-  await new Promise(res => (img.onload = res, img.src = url));
-  S.thumbs.set(key, {url, img});
-  return c.width / w;
-};
-for (let d = 0; d < 20; d++) {
-  const customer = customers[d % 4];
-  const dpi = d % 4 === 3 ? 150 : 300;
-  const w = Math.round((1 + ((d * 7) % 10)) * dpi * (0.8 + (d % 3) * 0.1));
-  const h = Math.round((1 + ((d * 3) % 9)) * dpi * 0.9);
-  const file = `design-${d}.png`;
-  const tscale = await thumb(`${customer} / ${file}`, w, h, d * 18);
-  (S.meta[customer] ??= {files: {}}).files[file] = {v: 3, size: 1, modified: 1, w, h, dpi, trim: {x: 0, y: 0, w, h}, profile, tscale};
-}
-S.meta.Shop = {files: {}};
-for (const [i, side] of [[0, 150], [1, 300], [2, 450]]) {
-  const tscale = await thumb(`Shop / star-${i}.png`, side, side, 48);
-  S.meta.Shop.files[`star-${i}.png`] = {v: 3, size: 1, modified: 1, w: side, h: side, dpi: 300, trim: {x: 0, y: 0, w: side, h: side}, profile, tscale, filler: true, shopFiller: true};
-}
-"""
-
-PANEL_RUN = """
-const [copies, lengthIn, runs] = args;
-const S = KorvuApp.S;
-S.sheet.items = [];
-// The library on disk is loaded too; only the bench's four customers count.
-for (const customer of ['Acme', 'Beta Print', 'Corner Cafe', 'Delta Team'])
-  for (const file of Object.keys(S.meta[customer].files)) S.sheet.items.push({customer, file, qty: copies / 20});
-Object.assign(S.settings, {lengthIn, fillGaps: true, fillerMax: 20, layoutMode: 'tight'});
-const flush = () => {
-  for (const c of document.querySelectorAll('#sheetBody canvas')) c.getContext('2d').getImageData(0, 0, 1, 1);
-};
-const time = f => {
-  for (let i = 0; i < 3; i++) f();
-  const t = [];
-  for (let i = 0; i < runs; i++) {
-    const t0 = performance.now();
-    f();
-    t.push(performance.now() - t0);
-  }
-  t.sort((a, b) => a - b);
-  return {median: t[runs >> 1], min: t[0], max: t[runs - 1]};
-};
-const plan = time(() => KorvuApp.planSheet());
-const draw = time(() => KorvuApp.paintPanel());
-const flushed = time(() => { KorvuApp.paintPanel(); flush(); });
-// After an edit: the items turned round by one, so nothing of the draw before can be reused.
-const edited = time(() => { S.sheet.items.push(S.sheet.items.shift()); KorvuApp.paintPanel(); flush(); });
-const p = KorvuApp.paintPanel();
-return {plan, draw, flushed, edited, problems: p.problems, sheets: p.sheets.length, count: p.count,
-        canvases: document.querySelectorAll('#sheetBody canvas').length, dpr: devicePixelRatio,
-        pixels: [...document.querySelectorAll('#sheetBody canvas')].map(c => `${c.width}x${c.height}`).join(' ')};
-"""
+# The page side of the panel benchmark, shared with the Chromium runs.
+with open(os.path.join(ROOT, "bench", "ui", "panel-page.js")) as _f:
+    PANEL_PAGE = _f.read()
+# The designs, their facts and 400 px thumbnails, made once in the page.
+PANEL_SETUP = PANEL_PAGE + "\nawait benchPanelDesigns({thumbs: true});"
+PANEL_RUN = "const [copies, lengthIn, runs] = args; return benchPanelDraws(copies, lengthIn, runs);"
 
 
 def bench_panel(k):
