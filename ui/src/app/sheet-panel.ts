@@ -139,7 +139,7 @@ export function paintPanel(): Plan | null {
     },
   };
   const E = globalThis.DureRizeve;
-  // Parts that did not change keep their nodes, the previews' canvases among them.
+  // Parts that did not change keep their nodes, the previews' tiles among them.
   putParts(body, [
     drawn ? previewsHtml(plan) : NONE,
     itemListHtml(items, look),
@@ -160,8 +160,8 @@ export function paintPanel(): Plan | null {
     const width = previewWidth(bodyWidth(body), plan.sheets.length);
     const pageL = pageLook(infoOf);
     const shows = plan.sheets.flatMap((sheet, i) => {
-      const canvas = body.querySelector<HTMLCanvasElement>(`canvas[data-sheet="${i}"]`);
-      return canvas ? [{ canvas, sheet }] : [];
+      const view = body.querySelector<HTMLElement>(`.sheetview[data-sheet="${i}"]`);
+      return view ? [{ view, sheet }] : [];
     });
     showSheets(body, shows, width, pageL);
   }

@@ -101,7 +101,7 @@ export function previewWidth(inner: number, count: number): number {
 export function previewsHtml(plan: Plan): Markup {
   return html`<div class="previews">${plan.sheets.map((s, n) => {
     const cap = previewCaption(s, n, plan);
-    return html`<figure class="preview">${cap ? html`<figcaption>${cap}</figcaption>` : ""}<canvas data-sheet="${n}"></canvas></figure>`;
+    return html`<figure class="preview">${cap ? html`<figcaption>${cap}</figcaption>` : ""}<div class="sheetview" data-sheet="${n}"></div></figure>`;
   })}</div>`;
 }
 
