@@ -340,6 +340,61 @@ describe("the sheet panel", () => {
     await page.close();
   });
 
+  it("moves and renumbers the list's rows when items move, and remakes only the rows that changed", async () => {
+    const page = await open();
+    const files = ["a.png", "b.png", "c.png", "d.png"];
+    await customerWith(page, "Acme", files.map((f, i) => png(f, 300, 300, [40 * i, 90, 200])));
+    for (const f of files.slice(0, 3)) await add(page, f, 1);
+    await page.waitForSelector("#sheetBody .sheetview canvas");
+
+    const steps = await page.evaluate(() => {
+      const S = KorvuApp.S;
+      const rows = () => [...document.querySelectorAll<HTMLElement>("#sheetBody .slist > .sitem")];
+      const it = (file: string, qty = 1) => ({ customer: "Acme", file, qty });
+      const edits: [string, () => void][] = [
+        ["turned round by one", () => S.sheet.items.push(S.sheet.items.shift()!)],
+        ["turned back", () => S.sheet.items.unshift(S.sheet.items.pop()!)],
+        ["reversed", () => S.sheet.items.reverse()],
+        ["one taken out", () => S.sheet.items.splice(1, 1)],
+        ["one added in front, a quantity changed", () => (S.sheet.items.unshift(it("d.png")), (S.sheet.items[2].qty = 4))],
+      ];
+      return edits.map(([name, edit]) => {
+        const before = new Map(rows().map((r) => [r.querySelector("b")!.textContent, r]));
+        edit();
+        KorvuApp.paintPanel();
+        return {
+          name,
+          order: rows().map((r) => `${r.querySelector("b")!.textContent}×${r.querySelector<HTMLInputElement>(".qty")!.value}`),
+          want: S.sheet.items.map((i) => `${i.file.replace(".png", "")}×${i.qty}`),
+          places: rows().map((r) => [...r.querySelectorAll("[data-i]")].map((c) => c.getAttribute("data-i")).join()),
+          kept: rows().map((r) => before.get(r.querySelector("b")!.textContent) === r),
+        };
+      });
+    });
+    const at = (i: number) => `${i},${i}`;
+    expect(steps).toEqual([
+      { name: "turned round by one", order: ["b×1", "c×1", "a×1"], want: ["b×1", "c×1", "a×1"], places: [0, 1, 2].map(at), kept: [true, true, true] },
+      { name: "turned back", order: ["a×1", "b×1", "c×1"], want: ["a×1", "b×1", "c×1"], places: [0, 1, 2].map(at), kept: [true, true, true] },
+      { name: "reversed", order: ["c×1", "b×1", "a×1"], want: ["c×1", "b×1", "a×1"], places: [0, 1, 2].map(at), kept: [true, true, true] },
+      { name: "one taken out", order: ["c×1", "a×1"], want: ["c×1", "a×1"], places: [0, 1].map(at), kept: [true, true] },
+      {
+        name: "one added in front, a quantity changed",
+        order: ["d×1", "c×1", "a×4"],
+        want: ["d×1", "c×1", "a×4"],
+        places: [0, 1, 2].map(at),
+        kept: [false, true, false],
+      },
+    ]);
+
+    // A moved row's controls reach their item at its new place.
+    await page.fill(".sitem:nth-child(2) .qty", "7");
+    await page.press(".sitem:nth-child(2) .qty", "Tab");
+    await expect.poll(() => page.evaluate(() => KorvuApp.S.sheet.items.map((i) => i.qty))).toEqual([1, 7, 4]);
+    await page.click(".sitem:nth-child(1) [data-act=removeItem]");
+    await expect.poll(() => page.evaluate(() => KorvuApp.S.sheet.items.map((i) => i.file))).toEqual(["c.png", "a.png"]);
+    await page.close();
+  });
+
   it("hands a change to its handler even when a draw comes between the change and the handler", async () => {
     const page = await open();
     await customerWith(page, "Acme", [png("logo.png", 600, 600, RED)]);
