@@ -20,7 +20,7 @@ import { keyOf } from "./util";
 export const BAND_PX = 256;
 
 interface Shown {
-  signature: string;
+  signature: Signature;
   /** The buffer's size, as one canvas of the whole sheet would have it. */
   bufW: number;
   bufH: number;
@@ -50,39 +50,62 @@ const pictureId = (pic: object | null): number => {
 };
 
 /**
- * Everything a painting of sh reads, as text: two paintings with equal
- * signatures put down the same pixels.
+ * Everything a painting of sh reads: the sheet, its designs and the look as
+ * text, and every copy as six numbers (its design's row in the text, place,
+ * size and turn). Two paintings with equal signatures put down the same
+ * pixels. The copies are numbers, not text, because a sheet of a thousand
+ * copies is compared on every draw.
  */
-export function previewSignature(sh: PlannedSheet, width: number, ratio: number, look: PreviewLook): string {
-  const designs = new Map<string, number>();
+export interface Signature {
+  head: string;
+  copies: Float64Array;
+}
+
+export function previewSignature(sh: PlannedSheet, width: number, ratio: number, look: PreviewLook): Signature {
+  // A plan hands every copy of one item the same row (and of one filler the
+  // same filler), so designs are found by identity; two objects of one design
+  // get two equal rows, which only costs a repaint when that changes.
+  const designs = new Map<object, number>();
   const table: string[] = [];
-  const design = (kind: string, customer: string, file: string, describe: () => string): number => {
-    const key = `${kind}${keyOf(customer, file)}`;
-    let n = designs.get(key);
+  const design = (of: object, kind: string, customer: string, file: string, describe: () => string): number => {
+    let n = designs.get(of);
     if (n === undefined) {
-      designs.set(key, (n = table.length));
+      designs.set(of, (n = table.length));
       const pic = look.picture(customer, file);
-      table.push(`${JSON.stringify(key)}:${pictureId(pic)}:${pic?.width ?? -1}:${look.color(customer)}:${describe()}`);
+      table.push(`${JSON.stringify(`${kind}${keyOf(customer, file)}`)}:${pictureId(pic)}:${pic?.width ?? -1}:${look.color(customer)}:${describe()}`);
     }
     return n;
   };
-  const copies = sh.placed.map((c) => {
+  const copies = new Float64Array(6 * sh.placed.length);
+  sh.placed.forEach((c, k) => {
     const n = c.filler
-      ? design("f", c.filler.customer, c.filler.file, () => {
+      ? design(c.filler, "f", c.filler.customer, c.filler.file, () => {
           const i = c.filler.info;
           return JSON.stringify([i.w, i.h, i.trim, i.tscale]);
         })
-      : design("m", c.row.item.customer, c.row.item.file, () => JSON.stringify([c.row.info.w, c.row.info.tscale, c.row.box]));
-    return `${n},${c.x},${c.y},${c.w},${c.h},${c.turned ? 1 : 0}`;
+      : design(c.row, "m", c.row.item.customer, c.row.item.file, () => JSON.stringify([c.row.info.w, c.row.info.tscale, c.row.box]));
+    const at = 6 * k;
+    copies[at] = n;
+    copies[at + 1] = c.x;
+    copies[at + 2] = c.y;
+    copies[at + 3] = c.w;
+    copies[at + 4] = c.h;
+    copies[at + 5] = c.turned ? 1 : 0;
   });
-  return [
+  const head = [
     `${sh.W}x${sh.H}@${width}x${ratio}`,
     `${look.checker}:${look.trim}`,
     sh.cuts.join(","),
     JSON.stringify(sh.bands),
     table.join(";"),
-    copies.join(";"),
   ].join("|");
+  return { head, copies };
+}
+
+export function sameSignature(a: Signature, b: Signature): boolean {
+  if (a.head !== b.head || a.copies.length !== b.copies.length) return false;
+  for (let i = 0; i < a.copies.length; i++) if (a.copies[i] !== b.copies[i]) return false;
+  return true;
 }
 
 /** The bands (by number) a preview of the given buffer height needs for rows top..bottom on screen. */
@@ -183,7 +206,7 @@ function ready(view: HTMLElement, sh: PlannedSheet, widthCss: number, look: Prev
   const geo = previewGeometry(sh.W, sh.H, widthCss, globalThis.devicePixelRatio || 1);
   const signature = previewSignature(sh, widthCss, geo.ratio, look);
   const old = shown.get(view);
-  if (old?.signature === signature) {
+  if (old && sameSignature(old.signature, signature)) {
     // The same sheet again: its pixels stay.
     old.sheet = sh;
     old.look = look;
