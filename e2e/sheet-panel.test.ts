@@ -327,7 +327,11 @@ describe("the sheet panel", () => {
       KorvuApp.S.sheet.items[1].qty = 60;
       KorvuApp.paintPanel();
       const edited = { tiles: tiles().length, ...unlikeWhole() };
-      return { kept, tall, bands, tilesBefore, scrolled, edited };
+      // The band below the view follows once the frame is out.
+      await frame();
+      await new Promise((res) => setTimeout(res, 0));
+      const ahead = { tiles: tiles().length, ...unlikeWhole() };
+      return { kept, tall, bands, tilesBefore, scrolled, edited, ahead };
     });
     expect(r.kept).toEqual({ view: true, tiles: true, img: true, qty: "200" });
     expect(r.tall).toBe(true);
@@ -336,7 +340,9 @@ describe("the sheet panel", () => {
     expect(r.scrolled).toEqual({ tiles: r.bands, differ: 0, rows: r.scrolled.wholeRows, wholeRows: r.scrolled.wholeRows });
     expect(r.edited.differ).toBe(0);
     expect(r.edited.tiles).toBeGreaterThan(0);
-    expect(r.edited.tiles).toBeLessThanOrEqual(r.tilesBefore);
+    expect(r.edited.tiles).toBeLessThan(r.tilesBefore);
+    expect(r.ahead.differ).toBe(0);
+    expect(r.ahead.tiles).toBe(r.edited.tiles + 1);
     await page.close();
   });
 

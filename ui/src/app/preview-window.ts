@@ -1,8 +1,9 @@
 // The sheet panel's previews, painted only where they can be seen. A long
 // sheet's preview is many screens tall, so it is shown as a column of tiles,
 // one canvas per band of rows, and a tile is made and painted only when its
-// band is in view (or one band either side of the view); scrolling makes
-// and paints the bands coming into view. No buffer of the whole sheet is
+// band is in view (or one band either side of the view, painted once the
+// frame that shows the view is out); scrolling makes and paints the bands
+// coming into view. No buffer of the whole sheet is
 // ever made: a preview 28,000 rows tall would cost tens of megabytes, made
 // and cleared again whenever an edit changes the sheet's length. A preview
 // whose sheet, size and pictures are what it already shows is left as it is;
@@ -108,11 +109,14 @@ export function sameSignature(a: Signature, b: Signature): boolean {
   return true;
 }
 
-/** The bands (by number) a preview of the given buffer height needs for rows top..bottom on screen. */
-export function bandsFor(bufH: number, ratio: number, top: number, bottom: number): number[] {
+/**
+ * The bands (by number) a preview of the given buffer height needs for rows
+ * top..bottom on screen, and `margin` bands more either side.
+ */
+export function bandsFor(bufH: number, ratio: number, top: number, bottom: number, margin = 1): number[] {
   const count = Math.ceil(bufH / BAND_PX);
-  const first = Math.max(0, Math.floor((top * ratio) / BAND_PX) - 1);
-  const last = Math.min(count - 1, Math.floor((bottom * ratio) / BAND_PX) + 1);
+  const first = Math.max(0, Math.floor((top * ratio) / BAND_PX) - margin);
+  const last = Math.min(count - 1, Math.floor((bottom * ratio) / BAND_PX) + margin);
   const out: number[] = [];
   for (let k = first; k <= last; k++) out.push(k);
   return out;
@@ -165,11 +169,11 @@ function tileFor(view: HTMLElement, k: number, s: Shown): HTMLCanvasElement {
   return tile;
 }
 
-function paintInView(view: HTMLElement, body: HTMLElement, s: Shown): void {
+function paintInView(view: HTMLElement, body: HTMLElement, s: Shown, margin = 1): void {
   const count = s.painted.length;
   const seen = rowsInView(view, body, s.height);
   // Not laid out (a hidden panel): no place is known, so all of it.
-  const bands = seen ? bandsFor(s.bufH, s.ratio, seen.top, seen.bottom) : [...s.painted.keys()];
+  const bands = seen ? bandsFor(s.bufH, s.ratio, seen.top, seen.bottom, margin) : [...s.painted.keys()];
   for (const k of bands) {
     if (s.painted[k]) continue;
     const g = tileFor(view, k, s).getContext("2d");
@@ -252,7 +256,20 @@ export function showSheets(body: HTMLElement, shows: readonly { view: HTMLElemen
   const readied = shows.map(({ view, sheet }) => ready(view, sheet, widthCss, look));
   watch(body);
   shows.forEach(({ view }, i) => {
-    paintInView(view, body, readied[i]);
+    // What is on screen now; the band either side, painted ahead of
+    // scrolling, can wait until this frame is shown.
+    paintInView(view, body, readied[i], 0);
     dropStale(view, readied[i]);
   });
+  afterFrame(() => {
+    shows.forEach(({ view }, i) => {
+      if (shown.get(view) === readied[i] && view.isConnected) paintInView(view, body, readied[i]);
+    });
+  });
+}
+
+/** Runs f once the next frame has been shown (a task queued from its animation frame). */
+function afterFrame(f: () => void): void {
+  if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => setTimeout(f, 0));
+  else setTimeout(f, 0);
 }
