@@ -102,10 +102,20 @@ describe("the sheet panel", () => {
       const c = document.querySelector<HTMLCanvasElement>("#sheetBody canvas")!;
       const body = document.getElementById("sheetBody")!;
       const cs = getComputedStyle(body);
-      return { css: c.style.width, buf: c.width, inner: body.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight), ratio: devicePixelRatio };
+      return {
+        css: c.style.width,
+        cssH: c.style.height,
+        buf: c.width,
+        inner: body.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight),
+        ratio: devicePixelRatio,
+        // The box the buffer is painted into: a frame drawn as a border
+        // would take its width out of it and squeeze the picture.
+        shown: [`${c.clientWidth}px`, `${c.clientHeight}px`],
+      };
     });
     expect(size.css).toBe(`${Math.floor(size.inner)}px`);
     expect(size.buf).toBe(Math.round(Math.floor(size.inner) * size.ratio));
+    expect(size.shown).toEqual([size.css, size.cssH]);
     const createOff = await page.$$eval("#sheetBody [data-act=createSheet]", (els) => els.map((e) => e.hasAttribute("disabled")));
     expect(createOff).toEqual([false, false]);
 
