@@ -92,6 +92,7 @@ describe("creating an order sheet", () => {
     await page.click("#modal [data-act=clearAfter]");
     await page.waitForFunction(() => document.getElementById("modalBack")?.hidden === true);
     expect(await page.evaluate(() => KorvuApp.S.sheet)).toEqual({ items: [{ customer: "Acme", file: "logo.png", qty: 2 }], name: "Order 7" });
+    await expect.poll(() => page.evaluate(() => document.querySelector('.cust[data-name="Acme"] small')?.textContent)).toMatch(/ · 2 on sheet$/);
 
     // The same name again moves on to "-2"; the hot folder keeps both.
     await create(page, "hot");

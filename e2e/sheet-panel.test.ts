@@ -222,6 +222,26 @@ describe("the sheet panel", () => {
     await page.close();
   });
 
+  it("keeps each customer's count of copies on the sheet current through every change of the sheet", async () => {
+    const page = await open();
+    await customerWith(page, "Acme", [png("logo.png", 600, 600, RED)]);
+    await customerWith(page, "Bolt", [png("tee.png", 600, 600, [40, 160, 60])]);
+    const rows = () => texts(page, ".cust .cname small");
+    const steps: [string, () => Promise<unknown>, string[]][] = [
+      ["added", () => add(page, "tee.png", 3), ["1 design", "1 design · 3 on sheet"]],
+      ["added to", () => add(page, "tee.png", 2), ["1 design", "1 design · 5 on sheet"]],
+      ["typed in the list", () => page.fill(".sitem .qty", "7").then(() => page.press(".sitem .qty", "Tab")), ["1 design", "1 design · 7 on sheet"]],
+      ["taken off", () => page.click(".sitem [data-act=removeItem]"), ["1 design", "1 design"]],
+      ["added again", () => add(page, "tee.png", 1), ["1 design", "1 design · 1 on sheet"]],
+      ["cleared", () => page.click("[data-act=clearSheet]").then(() => page.click("#modal [data-act=confirmOk]")), ["1 design", "1 design"]],
+    ];
+    for (const [, step, expected] of steps) {
+      await step();
+      await expect.poll(rows).toEqual(expected);
+    }
+    await page.close();
+  });
+
   it("blocks the sheet on a missing design, and draws only the newest of overlapping draws", async () => {
     const page = await open();
     await customerWith(page, "Acme", [png("logo.png", 600, 600, RED)]);
