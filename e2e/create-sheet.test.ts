@@ -78,6 +78,9 @@ describe("creating an order sheet", () => {
       cs.map((c) => [c.getAttribute("data-rv"), (c as HTMLCanvasElement).getContext("2d")!.getImageData(0, 0, 1, 1).data[3]]),
     );
     expect(corner).toEqual([["0", 255]]);
+    // Its buffer is shown in a box of the size it was drawn for, not squeezed inside a frame.
+    const shown = await page.$eval("#modal canvas[data-rv]", (c) => [`${c.clientWidth}px`, `${c.clientHeight}px`, c.style.width, c.style.height]);
+    expect(shown.slice(0, 2)).toEqual(shown.slice(2));
     expect(await list(page, `${lib}/Order Sheets`)).toEqual(["Order 7.json", "Order 7.png"]);
     expect(await list(page, hot)).toEqual(["Order 7.png"]);
     const rec = JSON.parse((await page.evaluate((p) => Backend.readText(p), `${lib}/Order Sheets/Order 7.json`)) ?? "null");
@@ -89,6 +92,7 @@ describe("creating an order sheet", () => {
     await page.click("#modal [data-act=clearAfter]");
     await page.waitForFunction(() => document.getElementById("modalBack")?.hidden === true);
     expect(await page.evaluate(() => KorvuApp.S.sheet)).toEqual({ items: [{ customer: "Acme", file: "logo.png", qty: 2 }], name: "Order 7" });
+    await expect.poll(() => page.evaluate(() => document.querySelector('.cust[data-name="Acme"] small')?.textContent)).toMatch(/ · 2 on sheet$/);
 
     // The same name again moves on to "-2"; the hot folder keeps both.
     await create(page, "hot");

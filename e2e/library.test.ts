@@ -382,6 +382,29 @@ describe("coming back to the window", () => {
     expect(await cardNames(page)).toEqual(["a", "b"]);
     await page.close();
   });
+
+  it("finds a design on the sheet gone when the file manager took it out of the open customer", async () => {
+    const page = await open();
+    await newCustomer(page, "Gone");
+    await pick(page, [png("a.png", 60, 60, 300), png("b.png", 60, 60, 300)]);
+    await page.waitForSelector(`${card("b.png")} .dpi-badge`);
+    await settled(page);
+    await page.click(`${card("a.png")} [data-act=addToSheet]`);
+    await page.click(`${card("b.png")} [data-act=addToSheet]`);
+    await page.waitForSelector("#sheetBody canvas");
+
+    // The customer is opened again for its changed folder; the sheet must be
+    // checked against the disk too, or it offers to make a sheet of a file
+    // that is no longer there.
+    await page.evaluate((d) => Backend.remove(`${d}/Customers/Gone/b.png`, d), lib);
+    await focus(page);
+    await page.waitForFunction(() => document.querySelectorAll("#designGrid > .dcard").length === 1);
+    await expect
+      .poll(() => page.evaluate(() => document.querySelector("#sheetBody .problems")?.textContent ?? null))
+      .toBe("Gone / b.png: Not found — was it moved or renamed?");
+    expect(await page.$$eval("#sheetBody [data-act=createSheet]", (bs) => bs.map((b) => b.hasAttribute("disabled")))).toEqual([true, true]);
+    await page.close();
+  });
 });
 
 describe("a customer of many designs", () => {

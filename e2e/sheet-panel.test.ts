@@ -107,15 +107,20 @@ describe("the sheet panel", () => {
       const cs = getComputedStyle(body);
       return {
         css: view.style.width,
-        shown: c.getBoundingClientRect().width,
+        cssH: view.style.height,
+        tile: c.getBoundingClientRect().width,
         buf: c.width,
         inner: body.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight),
         ratio: devicePixelRatio,
+        // The box the tiles are painted into: a frame drawn as a border
+        // would take its width out of it and squeeze the picture.
+        shown: [`${view.clientWidth}px`, `${view.clientHeight}px`],
       };
     });
     expect(size.css).toBe(`${Math.floor(size.inner)}px`);
-    expect(size.shown).toBe(Math.floor(size.inner));
+    expect(size.tile).toBe(Math.floor(size.inner));
     expect(size.buf).toBe(Math.round(Math.floor(size.inner) * size.ratio));
+    expect(size.shown).toEqual([size.css, size.cssH]);
     const createOff = await page.$$eval("#sheetBody [data-act=createSheet]", (els) => els.map((e) => e.hasAttribute("disabled")));
     expect(createOff).toEqual([false, false]);
 
@@ -219,6 +224,26 @@ describe("the sheet panel", () => {
     await page.evaluate(() => KorvuApp.drawPanel());
     expect(await page.$(".sitem .sthumb img")).toBeNull();
     expect(await pixelsLike(page, 0, RED)).toBe(0);
+    await page.close();
+  });
+
+  it("keeps each customer's count of copies on the sheet current through every change of the sheet", async () => {
+    const page = await open();
+    await customerWith(page, "Acme", [png("logo.png", 600, 600, RED)]);
+    await customerWith(page, "Bolt", [png("tee.png", 600, 600, [40, 160, 60])]);
+    const rows = () => texts(page, ".cust .cname small");
+    const steps: [string, () => Promise<unknown>, string[]][] = [
+      ["added", () => add(page, "tee.png", 3), ["1 design", "1 design · 3 on sheet"]],
+      ["added to", () => add(page, "tee.png", 2), ["1 design", "1 design · 5 on sheet"]],
+      ["typed in the list", () => page.fill(".sitem .qty", "7").then(() => page.press(".sitem .qty", "Tab")), ["1 design", "1 design · 7 on sheet"]],
+      ["taken off", () => page.click(".sitem [data-act=removeItem]"), ["1 design", "1 design"]],
+      ["added again", () => add(page, "tee.png", 1), ["1 design", "1 design · 1 on sheet"]],
+      ["cleared", () => page.click("[data-act=clearSheet]").then(() => page.click("#modal [data-act=confirmOk]")), ["1 design", "1 design"]],
+    ];
+    for (const [, step, expected] of steps) {
+      await step();
+      await expect.poll(rows).toEqual(expected);
+    }
     await page.close();
   });
 

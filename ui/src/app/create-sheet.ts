@@ -11,6 +11,7 @@ import { dpiOf } from "./design-checks";
 import type { DesignFacts } from "./facts";
 import { infoOf } from "./facts";
 import type { Handlers } from "./handlers";
+import { renderCustomers } from "./customers";
 import { renderDesigns } from "./designs";
 import { closeModal } from "./dialogs";
 import { FILLER_MAX_DEFAULT, type KnownFiller } from "./plan";
@@ -242,6 +243,7 @@ export async function clearAfter(): Promise<void> {
   if (takeOff(S.sheet.items, r.record.items)) S.sheet.name = "";
   await saveSheetNow();
   renderSheet();
+  renderCustomers();
   if (S.current) renderDesigns();
 }
 

@@ -1,6 +1,7 @@
 // The Order sheets view: every saved order sheet, newest first, read anew
 // from its record on each visit, with its actions (open, show, send to the
 // RIP again) and the reorder that loads a record back onto the sheet.
+import { renderCustomers } from "./customers";
 import { renderDesigns } from "./designs";
 import { closeModal, confirmBox } from "./dialogs";
 import type { Handlers } from "./handlers";
@@ -141,6 +142,7 @@ export async function reorderSheet(given: string, file?: string): Promise<void> 
   saveSheetSoon();
   setView("designs");
   renderSheet();
+  renderCustomers();
   if (S.current !== null) renderDesigns();
   toast(`Loaded ${name} — change quantities, then create it again.`);
 }

@@ -12,8 +12,10 @@ export async function refreshFromDisk(): Promise<void> {
   if (S.building || !S.settings) return;
   // Each design on the sheet is compared with the disk again at the next draw.
   sheetDesignsChecked.clear();
-  // An open customer that changed on disk is opened again, and that opening
-  // is the refresh; when nothing differs the sheet is still redrawn here.
-  if (await refreshOpenCustomer(modalOpen)) return;
+  // An open customer that changed on disk is opened again. That opening
+  // redraws the sheet only when it rewrote some design's facts, which a file
+  // taken away or renamed in the file manager never does; so the sheet is
+  // drawn here in every case, and its designs are looked up on disk again.
+  await refreshOpenCustomer(modalOpen);
   if (S.sheet.items.length) renderSheet();
 }

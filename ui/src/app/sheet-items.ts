@@ -1,7 +1,9 @@
 // The sheet being built: its items and their quantities. At most one item
 // per customer and file; adding a design that is already there adds copies.
-// Every change saves the sheet 400 ms later and redraws the sheet panel.
+// Every change saves the sheet 400 ms later and redraws the sheet panel and
+// the customer list, whose rows count each customer's copies on the sheet.
 import type { Handlers } from "./handlers";
+import { renderCustomers } from "./customers";
 import { confirmBox } from "./dialogs";
 import { renderDesignCard, renderDesigns } from "./designs";
 import { renderSheet } from "./panels";
@@ -38,6 +40,7 @@ export function addItem(items: SheetItem[], customer: string, file: string, qty:
 function changed(customer?: string, file?: string): void {
   saveSheetSoon();
   renderSheet();
+  renderCustomers();
   if (customer !== undefined && file !== undefined && customer === S.current) designChanged(customer, file);
 }
 
@@ -48,6 +51,7 @@ export function addToSheet(file: string, qty: unknown): void {
   addItem(S.sheet.items, customer, file, qty);
   saveSheetSoon();
   renderSheet();
+  renderCustomers();
   designChanged(customer, file);
 }
 
@@ -85,6 +89,7 @@ export async function clearSheet(): Promise<void> {
   S.buildError = "";
   saveSheetSoon();
   renderSheet();
+  renderCustomers();
   if (S.current) renderDesigns();
 }
 
