@@ -47,15 +47,17 @@ async function add(page: Page, file: string, qty: number): Promise<void> {
   await page.click(`${card(file)} [data-act=addToSheet]`);
 }
 
-/** Pixels of a preview near the given colour, counted in its canvas buffer. */
+/** Pixels of a preview near the given colour, counted in the buffers of its tiles. */
 function pixelsLike(page: Page, n: number, rgb: [number, number, number]): Promise<number> {
   return page.evaluate(
     ([n, rgb]) => {
-      const c = document.querySelector<HTMLCanvasElement>(`#sheetBody canvas[data-sheet="${n}"]`);
-      if (!c) return -1;
-      const d = c.getContext("2d")!.getImageData(0, 0, c.width, c.height).data;
+      const view = document.querySelector(`#sheetBody .sheetview[data-sheet="${n}"]`);
+      if (!view) return -1;
       let count = 0;
-      for (let i = 0; i < d.length; i += 4) if (Math.abs(d[i] - rgb[0]) + Math.abs(d[i + 1] - rgb[1]) + Math.abs(d[i + 2] - rgb[2]) < 30) count++;
+      for (const c of view.querySelectorAll("canvas")) {
+        const d = c.getContext("2d")!.getImageData(0, 0, c.width, c.height).data;
+        for (let i = 0; i < d.length; i += 4) if (Math.abs(d[i] - rgb[0]) + Math.abs(d[i + 1] - rgb[1]) + Math.abs(d[i + 2] - rgb[2]) < 30) count++;
+      }
       return count;
     },
     [n, rgb] as const,
@@ -88,7 +90,7 @@ describe("the sheet panel", () => {
     await customerWith(page, "Acme", [png("logo.png", 1500, 900, RED), png("badge.png", 600, 600, [40, 160, 60])]);
     await add(page, "logo.png", 3);
     await add(page, "badge.png", 4);
-    await page.waitForSelector("#sheetBody canvas[data-sheet='0']");
+    await page.waitForSelector("#sheetBody .sheetview[data-sheet='0'] canvas");
     await expect.poll(() => pixelsLike(page, 0, RED)).toBeGreaterThan(500);
 
     expect(await texts(page, ".sitem .stext")).toEqual(["logo Acme · 4.99 × 2.99 in", "badge Acme · 1.99 × 1.99 in"]);
@@ -96,24 +98,27 @@ describe("the sheet panel", () => {
     expect(await texts(page, ".scard .stitle")).toEqual(["Sheet used", "Film cost", "Film saved this sheet"]);
     expect(await page.textContent(".scard:nth-child(2) .sline")).toBe("$1.20 / ft");
     expect(await page.textContent(".preflight")).toBe("Preflight✓Resolution checked at print size");
-    // One sheet as long as it needs: no caption; the canvas fills the body at the screen's ratio.
+    // One sheet as long as it needs: no caption; the preview fills the body, its tiles at the screen's ratio.
     expect(await page.$("#sheetBody figcaption")).toBeNull();
     const size = await page.evaluate(() => {
-      const c = document.querySelector<HTMLCanvasElement>("#sheetBody canvas")!;
+      const view = document.querySelector<HTMLElement>("#sheetBody .sheetview")!;
+      const c = view.querySelector("canvas")!;
       const body = document.getElementById("sheetBody")!;
       const cs = getComputedStyle(body);
       return {
-        css: c.style.width,
-        cssH: c.style.height,
+        css: view.style.width,
+        cssH: view.style.height,
+        tile: c.getBoundingClientRect().width,
         buf: c.width,
         inner: body.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight),
         ratio: devicePixelRatio,
-        // The box the buffer is painted into: a frame drawn as a border
+        // The box the tiles are painted into: a frame drawn as a border
         // would take its width out of it and squeeze the picture.
-        shown: [`${c.clientWidth}px`, `${c.clientHeight}px`],
+        shown: [`${view.clientWidth}px`, `${view.clientHeight}px`],
       };
     });
     expect(size.css).toBe(`${Math.floor(size.inner)}px`);
+    expect(size.tile).toBe(Math.floor(size.inner));
     expect(size.buf).toBe(Math.round(Math.floor(size.inner) * size.ratio));
     expect(size.shown).toEqual([size.css, size.cssH]);
     const createOff = await page.$$eval("#sheetBody [data-act=createSheet]", (els) => els.map((e) => e.hasAttribute("disabled")));
@@ -295,45 +300,129 @@ describe("the sheet panel", () => {
     await customerWith(page, "Acme", [png("logo.png", 1500, 900, RED), png("badge.png", 600, 600, [40, 160, 60])]);
     await add(page, "logo.png", 200);
     await add(page, "badge.png", 100);
-    await page.waitForSelector("#sheetBody canvas[data-sheet='0']");
+    await page.waitForSelector("#sheetBody .sheetview[data-sheet='0'] canvas");
     await expect.poll(() => pixelsLike(page, 0, RED)).toBeGreaterThan(500);
 
     const r = await page.evaluate(async () => {
       const body = document.getElementById("sheetBody")!;
-      const canvas = () => body.querySelector<HTMLCanvasElement>("canvas[data-sheet='0']")!;
-      const rows = (c: HTMLCanvasElement, y: number, h: number) => c.getContext("2d")!.getImageData(0, y, c.width, h).data;
-      const opaque = (d: Uint8ClampedArray) => d.filter((_v, i) => i % 4 === 3 && d[i] === 255).length;
+      const view = () => body.querySelector<HTMLElement>(".sheetview[data-sheet='0']")!;
+      const tiles = () => [...view().querySelectorAll("canvas")];
       const frame = () => new Promise((res) => requestAnimationFrame(() => requestAnimationFrame(res)));
+      /** Tiles unlike the rows of one whole painting of the planned sheet at their band, and the rows they cover. */
+      const unlikeWhole = () => {
+        const whole = document.createElement("canvas");
+        KorvuApp.drawSheet(whole, KorvuApp.planSheet().sheets[0], parseFloat(view().style.width));
+        const g = whole.getContext("2d")!;
+        let differ = 0;
+        let rows = 0;
+        for (const t of tiles()) {
+          const d = t.getContext("2d")!.getImageData(0, 0, t.width, t.height).data;
+          const ref = g.getImageData(0, Number(t.dataset.band) * 256, whole.width, t.height).data;
+          if (t.width !== whole.width || ref.some((v, i) => v !== d[i])) differ++;
+          rows += t.height;
+        }
+        return { differ, rows, wholeRows: whole.height };
+      };
 
-      // A draw that changes nothing keeps the canvas and the list's pictures.
-      const before = { canvas: canvas(), img: body.querySelector(".sitem img") };
+      // A draw that changes nothing keeps the preview, its tiles and the list's pictures.
+      const before = { view: view(), tiles: tiles(), img: body.querySelector(".sitem img") };
       const field = body.querySelector<HTMLInputElement>(".sitem .qty")!;
       field.value = "7";
       KorvuApp.paintPanel();
-      const kept = { canvas: canvas() === before.canvas, img: body.querySelector(".sitem img") === before.img, qty: body.querySelector<HTMLInputElement>(".sitem .qty")!.value };
+      const kept = {
+        view: view() === before.view,
+        tiles: tiles().length === before.tiles.length && tiles().every((t, i) => t === before.tiles[i]),
+        img: body.querySelector(".sitem img") === before.img,
+        qty: body.querySelector<HTMLInputElement>(".sitem .qty")!.value,
+      };
 
-      // Far below the view nothing is painted yet; scrolled through, all of it is.
-      const c = canvas();
-      const tall = c.height > 2 * body.clientHeight;
-      const bottomBefore = opaque(rows(c, c.height - 8, 8));
+      // Far below the view nothing is made yet; scrolled through, all of it is.
+      const bands = Math.ceil(unlikeWhole().wholeRows / 256);
+      const tall = view().getBoundingClientRect().height > 2 * body.clientHeight;
+      const tilesBefore = tiles().length;
       for (let y = 0; y <= body.scrollHeight; y += 200) {
         body.scrollTop = y;
         await frame();
       }
-      const banded = rows(c, 0, c.height);
-      const whole = document.createElement("canvas");
-      KorvuApp.drawSheet(whole, KorvuApp.planSheet().sheets[0], parseFloat(c.style.width));
-      const ref = rows(whole, 0, whole.height);
-      let differ = 0;
-      for (let i = 0; i < ref.length; i++) if (ref[i] !== banded[i]) differ++;
-      return { kept, tall, bottomBefore, size: [banded.length, ref.length], differ, bottomAfter: opaque(rows(c, c.height - 8, 8)) };
+      const scrolled = { tiles: tiles().length, ...unlikeWhole() };
+
+      // An edit repaints the bands in view and drops the rest: no tile keeps pixels of the sheet before.
+      body.scrollTop = 0;
+      await frame();
+      KorvuApp.S.sheet.items[1].qty = 60;
+      KorvuApp.paintPanel();
+      const edited = { tiles: tiles().length, ...unlikeWhole() };
+      // The band below the view follows once the frame is out.
+      await frame();
+      await new Promise((res) => setTimeout(res, 0));
+      const ahead = { tiles: tiles().length, ...unlikeWhole() };
+      return { kept, tall, bands, tilesBefore, scrolled, edited, ahead };
     });
-    expect(r.kept).toEqual({ canvas: true, img: true, qty: "200" });
+    expect(r.kept).toEqual({ view: true, tiles: true, img: true, qty: "200" });
     expect(r.tall).toBe(true);
-    expect(r.bottomBefore).toBe(0);
-    expect(r.size[0]).toBe(r.size[1]);
-    expect(r.differ).toBe(0);
-    expect(r.bottomAfter).toBeGreaterThan(0);
+    expect(r.tilesBefore).toBeGreaterThan(0);
+    expect(r.tilesBefore).toBeLessThan(r.bands);
+    expect(r.scrolled).toEqual({ tiles: r.bands, differ: 0, rows: r.scrolled.wholeRows, wholeRows: r.scrolled.wholeRows });
+    expect(r.edited.differ).toBe(0);
+    expect(r.edited.tiles).toBeGreaterThan(0);
+    expect(r.edited.tiles).toBeLessThan(r.tilesBefore);
+    expect(r.ahead.differ).toBe(0);
+    expect(r.ahead.tiles).toBe(r.edited.tiles + 1);
+    await page.close();
+  });
+
+  it("moves and renumbers the list's rows when items move, and remakes only the rows that changed", async () => {
+    const page = await open();
+    const files = ["a.png", "b.png", "c.png", "d.png"];
+    await customerWith(page, "Acme", files.map((f, i) => png(f, 300, 300, [40 * i, 90, 200])));
+    for (const f of files.slice(0, 3)) await add(page, f, 1);
+    await page.waitForSelector("#sheetBody .sheetview canvas");
+
+    const steps = await page.evaluate(() => {
+      const S = KorvuApp.S;
+      const rows = () => [...document.querySelectorAll<HTMLElement>("#sheetBody .slist > .sitem")];
+      const it = (file: string, qty = 1) => ({ customer: "Acme", file, qty });
+      const edits: [string, () => void][] = [
+        ["turned round by one", () => S.sheet.items.push(S.sheet.items.shift()!)],
+        ["turned back", () => S.sheet.items.unshift(S.sheet.items.pop()!)],
+        ["reversed", () => S.sheet.items.reverse()],
+        ["one taken out", () => S.sheet.items.splice(1, 1)],
+        ["one added in front, a quantity changed", () => (S.sheet.items.unshift(it("d.png")), (S.sheet.items[2].qty = 4))],
+      ];
+      return edits.map(([name, edit]) => {
+        const before = new Map(rows().map((r) => [r.querySelector("b")!.textContent, r]));
+        edit();
+        KorvuApp.paintPanel();
+        return {
+          name,
+          order: rows().map((r) => `${r.querySelector("b")!.textContent}×${r.querySelector<HTMLInputElement>(".qty")!.value}`),
+          want: S.sheet.items.map((i) => `${i.file.replace(".png", "")}×${i.qty}`),
+          places: rows().map((r) => [...r.querySelectorAll("[data-i]")].map((c) => c.getAttribute("data-i")).join()),
+          kept: rows().map((r) => before.get(r.querySelector("b")!.textContent) === r),
+        };
+      });
+    });
+    const at = (i: number) => `${i},${i}`;
+    expect(steps).toEqual([
+      { name: "turned round by one", order: ["b×1", "c×1", "a×1"], want: ["b×1", "c×1", "a×1"], places: [0, 1, 2].map(at), kept: [true, true, true] },
+      { name: "turned back", order: ["a×1", "b×1", "c×1"], want: ["a×1", "b×1", "c×1"], places: [0, 1, 2].map(at), kept: [true, true, true] },
+      { name: "reversed", order: ["c×1", "b×1", "a×1"], want: ["c×1", "b×1", "a×1"], places: [0, 1, 2].map(at), kept: [true, true, true] },
+      { name: "one taken out", order: ["c×1", "a×1"], want: ["c×1", "a×1"], places: [0, 1].map(at), kept: [true, true] },
+      {
+        name: "one added in front, a quantity changed",
+        order: ["d×1", "c×1", "a×4"],
+        want: ["d×1", "c×1", "a×4"],
+        places: [0, 1, 2].map(at),
+        kept: [false, true, false],
+      },
+    ]);
+
+    // A moved row's controls reach their item at its new place.
+    await page.fill(".sitem:nth-child(2) .qty", "7");
+    await page.press(".sitem:nth-child(2) .qty", "Tab");
+    await expect.poll(() => page.evaluate(() => KorvuApp.S.sheet.items.map((i) => i.qty))).toEqual([1, 7, 4]);
+    await page.click(".sitem:nth-child(1) [data-act=removeItem]");
+    await expect.poll(() => page.evaluate(() => KorvuApp.S.sheet.items.map((i) => i.file))).toEqual(["c.png", "a.png"]);
     await page.close();
   });
 
@@ -341,7 +430,7 @@ describe("the sheet panel", () => {
     const page = await open();
     await customerWith(page, "Acme", [png("logo.png", 600, 600, RED)]);
     await add(page, "logo.png", 2);
-    await page.waitForSelector("#sheetBody canvas[data-sheet='0']");
+    await page.waitForSelector("#sheetBody .sheetview[data-sheet='0'] canvas");
     // The handler runs once the change's delivery has finished; the panel is
     // drawn in between, as a draw already under way would be.
     const changeThenDraw = (sel: string, value: string) =>

@@ -73,8 +73,8 @@ function benchTime(f, runs) {
 
 /**
  * Times the plan, the panel draw, the draw with every canvas made to finish
- * (one pixel of each read) and the draw after an edit (the items turned round
- * by one, so nothing of the draw before can be reused).
+ * (one pixel of each preview tile read) and the draw after an edit (the
+ * items turned round by one, so nothing of the draw before can be reused).
  */
 function benchPanelDraws(copies, lengthIn, runs) {
   const S = KorvuApp.S;
@@ -94,10 +94,13 @@ function benchPanelDraws(copies, lengthIn, runs) {
     flush();
   }, runs);
   const p = KorvuApp.paintPanel();
-  const canvases = [...document.querySelectorAll("#sheetBody canvas")];
+  // A preview is a column of tiles, one canvas per band of rows in view.
+  const views = [...document.querySelectorAll("#sheetBody .sheetview")];
+  const tiles = views.map((v) => [...v.querySelectorAll("canvas")]);
   return {
     plan, draw, flushed, edited, problems: p.problems, sheets: p.sheets.length, count: p.count,
-    canvases: canvases.length, dpr: devicePixelRatio, pixels: canvases.map((c) => `${c.width}x${c.height}`).join(" "),
+    previews: views.length, dpr: devicePixelRatio,
+    pixels: tiles.map((t) => `${t.length} × ${t[0]?.width ?? 0}x${t[0]?.height ?? 0}`).join(", "),
   };
 }
 

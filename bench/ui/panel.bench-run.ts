@@ -3,7 +3,7 @@
 // every preview drawn from cached thumbnails), in Chromium in demo mode at
 // 1440 × 920: 20 designs of four customers with Gap Fillers on, 200 and
 // 1,000 copies, as one long sheet and as 120 in sheets. "flushed" also reads
-// one pixel of every preview, which makes the canvas finish its drawing;
+// one pixel of every preview tile, which makes the canvas finish its drawing;
 // "after an edit" turns the item list round by one first, so nothing of the
 // draw before can be reused. Prints the median and the spread; asserts
 // nothing about time.
@@ -19,7 +19,7 @@ declare function benchPanelDraws(
   copies: number,
   lengthIn: number,
   runs: number,
-): { plan: Spread; draw: Spread; flushed: Spread; edited: Spread; problems: string[]; sheets: number; count: number; canvases: number };
+): { plan: Spread; draw: Spread; flushed: Spread; edited: Spread; problems: string[]; sheets: number; count: number; previews: number; pixels: string };
 
 const RUNS = 25;
 
@@ -36,11 +36,11 @@ it("draws the panel for 200 and 1,000 copies of 20 designs", async () => {
       const r = await page.evaluate(([copies, lengthIn, runs]) => benchPanelDraws(copies, lengthIn, runs), [copies, lengthIn, RUNS] as const);
       expect(r.problems).toEqual([]);
       expect(r.count).toBe(copies);
-      expect(r.canvases).toBe(r.sheets);
+      expect(r.previews).toBe(r.sheets);
       const f = (t: { median: number; min: number; max: number }) => `${t.median.toFixed(2)} ms (${t.min.toFixed(2)}–${t.max.toFixed(2)})`;
       rows.push(
         `${String(copies).padStart(5)} copies, ${lengthIn ? `${lengthIn} in sheets` : "one long sheet"} (${r.sheets} sheet(s)): ` +
-          `plan ${f(r.plan)}; panel draw ${f(r.draw)}; flushed ${f(r.flushed)}; after an edit ${f(r.edited)}`,
+          `plan ${f(r.plan)}; panel draw ${f(r.draw)}; flushed ${f(r.flushed)}; after an edit ${f(r.edited)}; tiles ${r.pixels} px`,
       );
     }
   }

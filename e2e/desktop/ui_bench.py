@@ -228,13 +228,13 @@ def bench_panel(k):
             r = k.run_async(PANEL_RUN, copies, length, RUNS, timeout=900)
             assert "error" not in r, r
             r = r["ok"]
-            assert r["problems"] == [] and r["count"] == copies and r["canvases"] == r["sheets"], r
+            assert r["problems"] == [] and r["count"] == copies and r["previews"] == r["sheets"], r
 
             def f(t):
                 return f"{t['median']:.2f} ms ({t['min']:.2f}\u2013{t['max']:.2f})"
             rows.append(f"{copies:5} copies, {f'{length} in sheets' if length else 'one long sheet'} "
                         f"({r['sheets']} sheet(s)): plan {f(r['plan'])}; panel draw {f(r['draw'])}; "
-                        f"flushed {f(r['flushed'])}; after an edit {f(r['edited'])}; canvases {r['pixels']} px at ratio {r['dpr']}")
+                        f"flushed {f(r['flushed'])}; after an edit {f(r['edited'])}; tiles {r['pixels']} px at ratio {r['dpr']}")
     print(f"\nOne panel draw in the real window (WebKitGTK, Xvfb, window {size.get('width')} x "
           f"{size.get('height')}), median (min\u2013max) of {RUNS}:")
     print("\n".join(rows))

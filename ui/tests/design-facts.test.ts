@@ -348,6 +348,35 @@ describe("words and checks read from facts", () => {
     expect(designProblem(f)).toBe(text);
   });
 
+  it("asks the engine's profile check once per distinct profile, each profile answered in its own words", () => {
+    const srgb = { kind: "none", space: "RGB ", name: "no profile", srgbLike: true, key: "srgb" } as const;
+    const lab = { kind: "icc", space: "Lab ", name: "Lab D50", srgbLike: false, key: "Lab |lab d50" } as const;
+    const asked: unknown[] = [];
+    const counting = (): DureRizeveApi => ({
+      ...E,
+      profileProblems: (entries) => {
+        asked.push(...entries);
+        return E.profileProblems(entries);
+      },
+    });
+    const order = [cmyk, srgb, lab, cmyk, srgb, lab, { ...cmyk }];
+    const direct = order.map((p) => E.profileProblems([["It", p]])[0] ?? "");
+    try {
+      globalThis.DureRizeve = counting();
+      expect(order.map((p) => designProblem(facts({ dpi: 300, profile: p })))).toEqual(direct);
+      expect(asked).toHaveLength(3);
+      // Another engine is asked afresh.
+      globalThis.DureRizeve = counting();
+      expect(designProblem(facts({ dpi: 300, profile: cmyk }))).toBe(direct[0]);
+      expect(asked).toHaveLength(4);
+    } finally {
+      globalThis.DureRizeve = E;
+    }
+    expect(direct[0]).not.toBe("");
+    expect(direct[1]).toBe("");
+    expect(direct[2]).not.toBe(direct[0]);
+  });
+
   it.each([
     [299.6, "ok", "300 DPI ✓"],
     [150, "soft", "⚠ 150 DPI — may print soft"],

@@ -291,6 +291,18 @@ describe("notes, film and modes", () => {
     expect(plan.modes![1].cost).toBeCloseTo(plan.film!.cost, 9);
   });
 
+  it.each([true, false])("prices a mode of several sheets by their paid lengths together (padToLength %s)", (padToLength) => {
+    const meta = { Acme: { files: { "a.png": facts(1800, 600, 300) } }, Beta: { files: { "b.png": facts(900, 1200, 300) } } };
+    const items = [item("Acme", "a.png", 30), item("Beta", "b.png", 20)];
+    const settings = { lengthIn: 24, lengths: [24], padToLength, filmCostPerFt: "2.00" };
+    const plan = planSheetIn(context(E, items, meta, settings));
+    for (const m of plan.modes!) {
+      const alone = planSheetIn(context(E, items, meta, { ...settings, layoutMode: m.mode }));
+      expect(alone.sheets.length).toBeGreaterThan(1);
+      expect(m.cost).toBeCloseTo((alone.sheets.reduce((n, sh) => n + sh.H, 0) / 300 / 12) * 2, 9);
+    }
+  });
+
   it("reports a failed arrangement, and prices a mode whose arrangement fails at 0", () => {
     const meta = { Acme: { files: { "a.png": facts(1800, 600, 300, { halo: true }) } } };
     const ctx = context(E, [item("Acme", "a.png", 3)], meta);

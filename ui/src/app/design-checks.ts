@@ -25,15 +25,37 @@ export function dpiOf(facts: DesignFacts | null | undefined): number | null {
   return null;
 }
 
+// The profile check's answers by profile, per engine. The check is a pure
+// function of the profile, and the panel asks it for every design several
+// times a draw (the plan, the item list, the preflight list): a call into
+// the engine each time cost more than the rest of those readers together.
+// A shop's designs carry a handful of distinct profiles; past KEPT_PROFILES
+// the answers are forgotten and asked again.
+const KEPT_PROFILES = 64;
+const profileAnswers = new WeakMap<object, Map<string, string>>();
+
+function profileProblemOf(profile: DesignFacts["profile"] | null): string {
+  const E = globalThis.DureRizeve;
+  let answers = profileAnswers.get(E);
+  if (!answers) profileAnswers.set(E, (answers = new Map()));
+  const key = JSON.stringify(profile);
+  let problem = answers.get(key);
+  if (problem === undefined) {
+    if (answers.size >= KEPT_PROFILES) answers.clear();
+    // CMYK, grey and Lab profiles are refused by the engine's profile check;
+    // its words name the design "It" on a card.
+    problem = E.profileProblems([[SINGLE_DESIGN, profile]])[0] ?? "";
+    answers.set(key, problem);
+  }
+  return problem;
+}
+
 /** Why the design cannot go on a sheet, or "" when it can. */
 export function designProblem(facts: DesignFacts | null | undefined): string {
   if (!facts) return CHECK_TEXTS.notRead;
   if (facts.error) return facts.error;
   if (dpiOf(facts) === null) return CHECK_TEXTS.noDpi;
-  // CMYK, grey and Lab profiles are refused by the engine's profile check;
-  // its words name the design "It" on a card.
-  const [problem] = globalThis.DureRizeve.profileProblems([[SINGLE_DESIGN, facts.profile ?? null]]);
-  return problem ?? "";
+  return profileProblemOf(facts.profile ?? null);
 }
 
 export type DpiKind = "ok" | "soft" | "low";

@@ -56,7 +56,7 @@ function resetControls(node: ChildNode): void {
 }
 
 /** Whether the element holds exactly the nodes of the parts it was last given, in order. */
-function intact(el: Element, parts: Part[]): boolean {
+function intact(el: Element, parts: readonly { nodes: readonly ChildNode[] }[]): boolean {
   let node = el.firstChild;
   for (const p of parts) {
     for (const n of p.nodes) {
@@ -103,4 +103,89 @@ export function putParts(el: Element, parts: readonly Markup[]): void {
     return { text: p.text, nodes };
   });
   shown.set(el, now);
+}
+
+/** A row of a list: its markup, and what it is apart from its place in the list. */
+export interface Row {
+  /** The row's markup with its place left out: rows of equal keys differ only in their place. */
+  key: string;
+  markup: Markup;
+}
+
+interface ShownRow {
+  key: string;
+  text: string;
+  nodes: ChildNode[];
+}
+
+const rowsShown = new WeakMap<Element, ShownRow[]>();
+
+/**
+ * Positions (into `of`) of a longest run of increasing numbers in `of`,
+ * skipping the entries under 0: the rows that can stay where they are.
+ */
+function staying(of: readonly number[]): Set<number> {
+  // tails[l]: the position ending the best run of length l + 1 found so far.
+  const tails: number[] = [];
+  const before = new Array<number>(of.length).fill(-1);
+  of.forEach((v, i) => {
+    if (v < 0) return;
+    let lo = 0;
+    let hi = tails.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (of[tails[mid]] < v) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo > 0) before[i] = tails[lo - 1];
+    tails[lo] = i;
+  });
+  const out = new Set<number>();
+  for (let i = tails.length ? tails[tails.length - 1] : -1; i >= 0; i = before[i]) out.add(i);
+  return out;
+}
+
+/**
+ * Puts the rows into el, in order, as `el.innerHTML = rows.join("")` would,
+ * keeping the nodes of every row whose key was shown in el before, wherever
+ * it was: an edit of one item remakes one row, and a row that moved is moved
+ * (as few as can be), not made again. A kept row whose markup differs from
+ * the key's (its place changed) is handed to `place` with its new index, to
+ * write the place into its nodes. Anything else that changed el's children
+ * makes it all afresh.
+ */
+export function putRows(el: Element, rows: readonly Row[], place: (nodes: readonly ChildNode[], index: number) => void): void {
+  watchChanges();
+  const old = rowsShown.get(el);
+  if (!old || !intact(el, old)) {
+    const fresh = rows.map((r): ShownRow => ({ key: r.key, text: r.markup.text, nodes: nodesOf(r.markup.text) }));
+    el.replaceChildren(...fresh.flatMap((r) => r.nodes));
+    rowsShown.set(el, fresh);
+    return;
+  }
+  const byKey = new Map<string, number[]>();
+  old.forEach((r, i) => {
+    const at = byKey.get(r.key);
+    if (at) at.push(i);
+    else byKey.set(r.key, [i]);
+  });
+  // Where each new row was before, or -1 for a row made now.
+  const from = rows.map((r) => byKey.get(r.key)?.shift() ?? -1);
+  for (const left of byKey.values()) for (const i of left) for (const n of old[i].nodes) n.remove();
+  const now = rows.map((r, i): ShownRow => {
+    if (from[i] < 0) return { key: r.key, text: r.markup.text, nodes: nodesOf(r.markup.text) };
+    const kept = old[from[i]];
+    for (const n of kept.nodes) resetControls(n);
+    if (kept.text !== r.markup.text) place(kept.nodes, i);
+    return { key: r.key, text: r.markup.text, nodes: kept.nodes };
+  });
+  // From the end: every row not staying goes in front of the row after it.
+  const stay = staying(from);
+  let next: ChildNode | null = null;
+  for (let i = now.length - 1; i >= 0; i--) {
+    const { nodes } = now[i];
+    if (!stay.has(i)) for (const n of nodes) el.insertBefore(n, next);
+    if (nodes.length) next = nodes[0];
+  }
+  rowsShown.set(el, now);
 }

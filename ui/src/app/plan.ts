@@ -362,13 +362,20 @@ export function planSheetIn(ctx: PlanContext): Plan {
   // 11. What the same sheet would cost in each mode: only the paid length counts.
   // Rows never fails to arrange (a design too wide for it gets a row of its
   // own), so a mode that would refuse a design is priced like a failed one.
+  // A mode's sheets are priced together, one engine call a mode rather than
+  // one a sheet: the cost is the paid length's alone, so it adds up.
   const modes = LAYOUTS.map((l) => {
     const a = l.mode === mode ? arranged : rows.every((r) => fits(r, g, modeTurns(l.mode))) ? arrangeIn(l.mode) : null;
-    let cost = 0;
+    let content = 0;
+    let paid = 0;
     for (const sheet of a ?? []) {
-      const { content, H } = lengthsOf(sheet, g);
-      cost += E.filmStats({ widthIn: s.widthIn, packedIn: content / SHEET_DPI, paddedIn: H / SHEET_DPI, mainSqIn: 1, fillerSqIn: 0, rate }).cost;
+      const lengths = lengthsOf(sheet, g);
+      content += lengths.content;
+      paid += lengths.H;
     }
+    const cost = a?.length
+      ? E.filmStats({ widthIn: s.widthIn, packedIn: content / SHEET_DPI, paddedIn: paid / SHEET_DPI, mainSqIn: 1, fillerSqIn: 0, rate }).cost
+      : 0;
     return { mode: l.mode, label: l.label, cost, on: l.mode === mode };
   });
 

@@ -9,7 +9,7 @@ import { infoOf, loadMeta } from "./facts";
 import type { Handlers } from "./handlers";
 import { pageLook } from "./previews";
 import { showSheets } from "./preview-window";
-import { putParts } from "./kept-parts";
+import { putParts, putRows } from "./kept-parts";
 import { fillerBandHint, knownFillers, loadFillerLibrary, planSheet, sheetInfos } from "./sheet-plan";
 import {
   actionHtml,
@@ -17,11 +17,13 @@ import {
   emptyBodyHtml,
   fillRowHtml,
   gangHeadHtml,
-  itemListHtml,
+  ITEM_LIST_SHELL,
+  itemRows,
   lengthLabel,
   PANEL_TEXTS,
   preflightHtml,
   previewsHtml,
+  placeItemRow,
   previewWidth,
   problemsHtml,
   resolutionItems,
@@ -139,16 +141,19 @@ export function paintPanel(): Plan | null {
     },
   };
   const E = globalThis.DureRizeve;
-  // Parts that did not change keep their nodes, the previews' canvases among them.
+  // Parts that did not change keep their nodes, the previews' tiles among them.
   putParts(body, [
     drawn ? previewsHtml(plan) : NONE,
-    itemListHtml(items, look),
+    ITEM_LIST_SHELL,
     plan.problems.length ? problemsHtml(plan.problems) : NONE,
     drawn ? statCardsHtml(plan, st, (c, sq) => E.savingsCaption(c, sq)) : NONE,
     preflightHtml(plan, resolutionItems(plan, items, infoOf)),
     actionHtml(plan, st, { building: S.building, step: S.step, buildError: S.buildError, name: S.sheet.name }),
     detailsHtml(drawn ? plan : null, st, open),
   ]);
+  // The list row by row: an edit remakes the rows it changed, not all of them.
+  const list = body.querySelector(".slist");
+  if (list) putRows(list, itemRows(items, look), placeItemRow);
 
   if (S.announceFill) {
     S.announceFill = false;
@@ -160,8 +165,8 @@ export function paintPanel(): Plan | null {
     const width = previewWidth(bodyWidth(body), plan.sheets.length);
     const pageL = pageLook(infoOf);
     const shows = plan.sheets.flatMap((sheet, i) => {
-      const canvas = body.querySelector<HTMLCanvasElement>(`canvas[data-sheet="${i}"]`);
-      return canvas ? [{ canvas, sheet }] : [];
+      const view = body.querySelector<HTMLElement>(`.sheetview[data-sheet="${i}"]`);
+      return view ? [{ view, sheet }] : [];
     });
     showSheets(body, shows, width, pageL);
   }

@@ -5,6 +5,7 @@
 import { designProblem, dpiLevel, dpiOf, printSize, type DpiKind } from "./design-checks";
 import type { DesignFacts } from "./facts";
 import { html, raw, type Markup } from "./html";
+import type { Row } from "./kept-parts";
 import { LAYOUTS, modeTip } from "./layouts";
 import { customerColor } from "./marks";
 import { sheetOptionsHtml } from "./sheet-options";
@@ -101,7 +102,7 @@ export function previewWidth(inner: number, count: number): number {
 export function previewsHtml(plan: Plan): Markup {
   return html`<div class="previews">${plan.sheets.map((s, n) => {
     const cap = previewCaption(s, n, plan);
-    return html`<figure class="preview">${cap ? html`<figcaption>${cap}</figcaption>` : ""}<canvas data-sheet="${n}"></canvas></figure>`;
+    return html`<figure class="preview">${cap ? html`<figcaption>${cap}</figcaption>` : ""}<div class="sheetview" data-sheet="${n}"></div></figure>`;
   })}</div>`;
 }
 
@@ -110,19 +111,38 @@ export interface ItemLook {
   thumbUrl(customer: string, file: string): string;
 }
 
-export function itemListHtml(items: readonly SheetItem[], look: ItemLook): Markup {
-  return html`<div class="slist">${items.map((it, i) => {
-    const info = look.infoOf(it.customer, it.file);
-    const size = info && !designProblem(info) ? printSize(info) : null;
-    const url = look.thumbUrl(it.customer, it.file);
-    return html`<div class="sitem">
+/** One row of the item list; its controls carry the item's index in `data-i`. */
+export function itemRowHtml(it: SheetItem, i: number, look: ItemLook): Markup {
+  const info = look.infoOf(it.customer, it.file);
+  const size = info && !designProblem(info) ? printSize(info) : null;
+  const url = look.thumbUrl(it.customer, it.file);
+  return html`<div class="sitem">
   <div class="sthumb">${url ? html`<img src="${url}" alt="" draggable="false">` : ""}</div>
   <div class="stext"><b><span class="cdot" style="background:${customerColor(it.customer)}"></span>${noPng(it.file)}${info?.filler ? html`<span class="gstar" title="Gap Filler"> ★</span>` : ""}${info?.halo ? html`<span class="halodot" title="Soft edges: white-ink halo risk"></span>` : ""}</b>
   <small>${it.customer}${size ? ` · ${inch(size.w)} × ${inch(size.h)} in` : ""}</small></div>
   <input class="qty" type="number" min="1" value="${it.qty}" data-change="itemQty" data-i="${i}" aria-label="Copies">
   <button type="button" class="sx" title="Take off the sheet" data-act="removeItem" data-i="${i}">×</button>
 </div>`;
-  })}</div>`;
+}
+
+export function itemListHtml(items: readonly SheetItem[], look: ItemLook): Markup {
+  return html`<div class="slist">${items.map((it, i) => itemRowHtml(it, i, look))}</div>`;
+}
+
+/** The item list without its rows, which the panel puts in row by row (putRows). */
+export const ITEM_LIST_SHELL = itemListHtml([], { infoOf: () => null, thumbUrl: () => "" });
+
+/** The rows of the item list, each keyed by its markup without its index. */
+export function itemRows(items: readonly SheetItem[], look: ItemLook): Row[] {
+  return items.map((it, i) => {
+    const markup = itemRowHtml(it, i, look);
+    return { key: markup.text.replaceAll(` data-i="${i}"`, ""), markup };
+  });
+}
+
+/** Writes a kept row's new index into its controls. */
+export function placeItemRow(nodes: readonly ChildNode[], i: number): void {
+  for (const n of nodes) if (n instanceof Element) for (const c of n.querySelectorAll("[data-i]")) c.setAttribute("data-i", String(i));
 }
 
 export function problemsHtml(lines: readonly string[]): Markup {
