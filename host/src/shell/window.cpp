@@ -16,15 +16,34 @@ constexpr const char* kTitle = "Korvu \u2014 DTF Gang Sheets";
 constexpr int kWidth = 1440, kHeight = 920, kMinWidth = 900, kMinHeight = 600;
 constexpr guint kCloseWaitMs = 2000;
 
+// The page's canvases are the sheet previews: bands a few hundred rows tall,
+// each redrawn from dozens of thumbnails on every edit. Drawing them through
+// the GPU path costs an upload and a readback per band, and on machines
+// without a graphics driver (a remote desktop, a virtual machine) that path is
+// emulated on the processor at several times the cost of drawing directly, so
+// canvases are drawn by the processor. Everything else on the page still
+// composites as WebKit chooses.
+void drawCanvasesInMemory(WebKitSettings* settings) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); i++) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::string_view(webkit_feature_get_identifier(feature)) == "CanvasUsesAcceleratedDrawing")
+      webkit_settings_set_feature_enabled(settings, feature, FALSE);
+  }
+  webkit_feature_list_unref(features);
+}
+
 WebKitWebView* newView(WebKitWebContext* context, bool automation) {
   auto manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   WebKitUserScript* script = webkit_user_script_new(bridgeScript(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager.get(), script);
   webkit_user_script_unref(script);
+  auto settings = GRef<WebKitSettings>::adopt(webkit_settings_new());
+  drawCanvasesInMemory(settings.get());
   return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                      manager.get(), "is-controlled-by-automation", automation ? TRUE : FALSE,
-                                      nullptr));
+                                      manager.get(), "settings", settings.get(), "is-controlled-by-automation",
+                                      automation ? TRUE : FALSE, nullptr));
 }
 
 }  // namespace
