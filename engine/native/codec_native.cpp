@@ -1,5 +1,9 @@
 // Native zlib streams: libdeflate for one-shot work (whole buffers, inflation
-// to a known size), zlib for streams fed in pieces and inflation of unknown size.
+// to a known size), ISA-L for reading a stream a little at a time as its input
+// arrives (a PNG's image data as its file is read; faster than zlib's, and it
+// needs no copy of the whole stream the way libdeflate does), zlib for
+// compressing in pieces and for inflation of unknown size.
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -116,40 +120,53 @@ Inflated zlibInto(std::span<const std::span<const uint8_t>> pieces, std::span<ui
   return {outPos, InflateFault::none};
 }
 
-// zlib fed the pieces as they lie, resumable between reads.
-class ZlibStream final : public StreamInflater {
+// ISA-L's inflater pulling its input as the output needs it. ISA-L keeps the
+// window of recent output inside its own state, so what a read wrote is the
+// caller's to change, and each read may go to a different buffer.
+class IsalStream final : public StreamInflater {
  public:
-  ZlibStream(std::span<const std::span<const uint8_t>> pieces, size_t limit) : pieces_(pieces), left_(limit) {
-    if (inf_.initResult() == Z_MEM_ERROR) fault_ = InflateFault::outOfMemory;
-    else if (inf_.initResult() != Z_OK) fault_ = InflateFault::corrupt;
+  IsalStream(InflateInput& input, size_t limit) : input_(input), left_(limit) {
+    state_.reset(new (std::nothrow) inflate_state);
+    if (!state_) {
+      fault_ = InflateFault::outOfMemory;
+      return;
+    }
+    isal_inflate_init(state_.get());
+    state_->crc_flag = ISAL_ZLIB;  // the zlib header and the Adler-32 at the end are checked
   }
 
   Inflated read(std::span<uint8_t> out) override {
     if (fault_ != InflateFault::none) return {0, fault_};
     out = out.first(std::min(out.size(), left_));
-    z_stream& zs = inf_.zs();
+    inflate_state& st = *state_;
     size_t outPos = 0;
     while (outPos < out.size() && !ended_) {
-      if (zs.avail_in == 0) {
-        while (piece_ < pieces_.size() && inPos_ == pieces_[piece_].size()) ++piece_, inPos_ = 0;
-        if (piece_ == pieces_.size()) return failed(outPos, InflateFault::cutShort);
-        const size_t n = std::min(pieces_[piece_].size() - inPos_, kStep);
-        zs.next_in = const_cast<Bytef*>(pieces_[piece_].data() + inPos_);
-        zs.avail_in = static_cast<uInt>(n);
-        inPos_ += n;
+      if (st.avail_in == 0 && !inputDone_) {
+        if (piece_.empty()) piece_ = input_.next();
+        inputDone_ = piece_.empty();
+        const size_t n = std::min(piece_.size(), kStep);
+        st.next_in = const_cast<uint8_t*>(piece_.data());
+        st.avail_in = static_cast<uint32_t>(n);
+        piece_ = piece_.subspan(n);
       }
       const size_t room = std::min(out.size() - outPos, kStep);
-      zs.next_out = out.data() + outPos;
-      zs.avail_out = static_cast<uInt>(room);
-      const int rc = inflate(&zs, Z_NO_FLUSH);
-      outPos += room - zs.avail_out;
-      if (rc == Z_STREAM_END) {
-        ended_ = true;
-      } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-        const InflateFault f = rc == Z_MEM_ERROR ? InflateFault::outOfMemory : InflateFault::corrupt;
-        if (outPos < out.size()) return failed(outPos, f);
-        fault_ = f;  // found just as this read filled: the next one fails
+      st.next_out = out.data() + outPos;
+      st.avail_out = static_cast<uint32_t>(room);
+      const int rc = isal_inflate(&st);
+      const size_t wrote = room - st.avail_out;
+      outPos += wrote;
+      if (rc != ISAL_DECOMP_OK) {
+        // A preset dictionary is no part of a PNG: damage like any other.
+        if (outPos < out.size()) return failed(outPos, InflateFault::corrupt);
+        fault_ = InflateFault::corrupt;  // found just as this read filled: the next one fails
         break;
+      }
+      if (st.block_state == ISAL_BLOCK_FINISH) {
+        ended_ = true;
+      } else if (inputDone_ && st.avail_in == 0 && wrote == 0) {
+        // ISA-L holds bits and output of its own, so only a call that gets
+        // nothing more from them shows the input ended before the stream.
+        return failed(outPos, InflateFault::cutShort);
       }
     }
     left_ -= outPos;
@@ -157,22 +174,42 @@ class ZlibStream final : public StreamInflater {
   }
 
  private:
-  static constexpr size_t kStep = size_t{1} << 30;  // zlib counts in 32 bits
+  static constexpr size_t kStep = size_t{1} << 30;  // ISA-L counts in 32 bits
   Inflated failed(size_t got, InflateFault f) {
     fault_ = f;
+    left_ -= got;
     return {got, f};
   }
-  ZlibInflater inf_;
-  std::span<const std::span<const uint8_t>> pieces_;
-  size_t piece_ = 0, inPos_ = 0, left_;
+  InflateInput& input_;
+  std::unique_ptr<inflate_state> state_;
+  std::span<const uint8_t> piece_;  // the part of the input's piece not yet given to ISA-L
+  size_t left_;
+  bool inputDone_ = false;
   bool ended_ = false;
   InflateFault fault_ = InflateFault::none;
 };
 
 }  // namespace
 
-std::unique_ptr<StreamInflater> makeStreamInflater(std::span<const std::span<const uint8_t>> pieces, size_t limit) {
-  return std::make_unique<ZlibStream>(pieces, limit);
+std::unique_ptr<StreamInflater> makeStreamInflater(InflateInput& input, size_t limit) {
+  return std::make_unique<IsalStream>(input, limit);
+}
+
+Inflated inflateInto(InflateInput& input, std::span<uint8_t> out, const std::function<void(size_t)>& progress) {
+  // Small enough that the rows just inflated are still in cache when the
+  // caller turns them into pixels.
+  constexpr size_t kProgressStep = size_t{256} << 10;
+  IsalStream stream(input, out.size());
+  size_t got = 0;
+  while (got < out.size()) {
+    const size_t want = std::min(kProgressStep, out.size() - got);
+    const Inflated r = stream.read(out.subspan(got, want));
+    got += r.size;
+    if (!r.ok()) return {got, r.fault};
+    progress(got);
+    if (r.size < want) break;  // the stream ended
+  }
+  return {got, InflateFault::none};
 }
 
 Inflated inflateInto(std::span<const std::span<const uint8_t>> pieces, std::span<uint8_t> out) {

@@ -32,6 +32,33 @@ std::optional<Bytes> reference(const Bytes& file, int depth) {
   return out;
 }
 
+// Bytes in memory handed out at most `most` at a time, each piece valid only
+// until the next (as a file read in pieces is).
+class ChoppedSource final : public ByteSource {
+ public:
+  ChoppedSource(const Bytes& bytes, size_t most) : bytes_(bytes), most_(most) {}
+  std::span<const uint8_t> take(size_t max) override {
+    const size_t n = std::min({max, most_, bytes_.size() - at_});
+    piece_.assign(bytes_.begin() + long(at_), bytes_.begin() + long(at_ + n));
+    at_ += n;
+    return piece_;
+  }
+  void skip(uint64_t n) override { at_ += size_t(std::min<uint64_t>(n, bytes_.size() - at_)); }
+  bool rewind() override {
+    at_ = 0;
+    return true;
+  }
+  uint64_t remaining() const override { return bytes_.size() - at_; }
+  bool lasting() const override { return false; }
+  const std::string& failure() const override { return none_; }
+
+ private:
+  const Bytes& bytes_;
+  size_t most_, at_ = 0;
+  Bytes piece_;
+  std::string none_;
+};
+
 Image mustDecode(const Bytes& file) {
   auto r = gangDecode_(file, "t.png");
   EXPECT_TRUE(r.ok()) << r.error();
@@ -87,11 +114,12 @@ TEST(PngReader, MatchesLibspngForEveryTypeDepthAndInterlace) {
             const auto ref = reference(file, depth);
             ASSERT_TRUE(ref.has_value());
             ASSERT_EQ(img.px, *ref);
-            // Gathering the image data in place (several IDATs into one) gives the same.
-            Bytes own = file;
-            auto gathered = gangDecodeConsuming_(own, "t.png");
-            ASSERT_TRUE(gathered.ok()) << gathered.error();
-            ASSERT_EQ(gathered->px, *ref);
+            // Read a few bytes at a time, every chunk and row boundary falls
+            // inside a piece somewhere: the same.
+            ChoppedSource chopped(file, 5);
+            auto pieces = gangDecodeSource_(chopped, "t.png");
+            ASSERT_TRUE(pieces.ok()) << pieces.error();
+            ASSERT_EQ(pieces->px, *ref);
           }
         }
       }
@@ -261,7 +289,7 @@ TEST(PngReader, GatheringInPlaceKeepsChunksThatFollowTheImageData) {
     chunks.push_back({"IEND", {}});
     moved = testpng::fromChunks(chunks);
   }
-  auto r = gangDecodeConsuming_(moved, "t.png");
+  auto r = gangDecode_(moved, "t.png");
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->px, want.px);
 }
