@@ -2,6 +2,7 @@
 // a size hint, and the stream operation published to the interface.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "codec.h"
@@ -43,6 +44,89 @@ TEST(Codec, DamagedStreamsFailWithOrWithoutHint) {
     EXPECT_FALSE(codec::inflateZlib(*in, raw.size()).ok());
   }
   EXPECT_FALSE(codec::inflateZlib({}, 0).ok());
+}
+
+// A stream handed out `most` bytes at a time from one reused buffer, so a
+// piece is gone once the next is asked for.
+class ReusedPieces final : public codec::InflateInput {
+ public:
+  ReusedPieces(const std::vector<uint8_t>& bytes, size_t most) : bytes_(bytes), piece_(most) {}
+  std::span<const uint8_t> next() override {
+    std::fill(piece_.begin(), piece_.end(), 0xA5);
+    const size_t n = std::min(piece_.size(), bytes_.size() - at_);
+    std::copy_n(bytes_.begin() + long(at_), n, piece_.begin());
+    at_ += n;
+    return std::span<const uint8_t>(piece_).first(n);
+  }
+  bool lasting() const override { return false; }
+
+ private:
+  const std::vector<uint8_t>& bytes_;
+  std::vector<uint8_t> piece_;
+  size_t at_ = 0;
+};
+
+TEST(Codec, StreamReadsNeedNeitherOldPiecesNorOldOutput) {
+  // Far-back matches cross every read: what each read wrote is overwritten
+  // before the next, and each input piece is gone once the next is asked for.
+  const auto raw = sample(400000);
+  const auto z = codec::deflateZlib(raw, 9);
+  for (size_t most : {size_t(1), size_t(1000), z.size()}) {
+    for (size_t step : {size_t(1), size_t(777), size_t(65536)}) {
+      ReusedPieces input(z, most);
+      const auto stream = codec::makeStreamInflater(input, raw.size() + 10);
+      std::vector<uint8_t> out(step), got;
+      for (;;) {
+        const codec::Inflated r = stream->read(out);
+        ASSERT_TRUE(r.ok()) << most << "/" << step;
+        got.insert(got.end(), out.begin(), out.begin() + long(r.size));
+        std::fill(out.begin(), out.end(), 0x5A);
+        if (r.size < step) break;
+      }
+      EXPECT_TRUE(got == raw) << "pieces of " << most << ", reads of " << step;
+    }
+  }
+}
+
+TEST(Codec, StreamFaultsAndLimit) {
+  const auto raw = sample(100000);
+  const auto z = codec::deflateZlib(raw);
+  auto cut = z;
+  cut.resize(z.size() / 2);
+  auto damaged = z;
+  damaged[z.size() - 20] ^= 0xff;
+  damaged[z.size() - 19] ^= 0x3c;
+  auto badSum = z;
+  badSum.back() ^= 1;
+  struct Case {
+    std::string what;
+    const std::vector<uint8_t>& in;
+    size_t limit;
+    codec::InflateFault fault;
+    size_t size;  // for a whole read
+  };
+  const std::vector<Case> cases = {
+      {"whole", z, raw.size() * 2, codec::InflateFault::none, raw.size()},
+      {"limit stops it", z, 1000, codec::InflateFault::none, 1000},
+      {"damage past the limit is not met", damaged, 1000, codec::InflateFault::none, 1000},
+      {"damage before the limit", damaged, raw.size(), codec::InflateFault::corrupt, 0},
+      {"cut short", cut, raw.size(), codec::InflateFault::cutShort, 0},
+      {"wrong checksum at the end", badSum, raw.size() * 2, codec::InflateFault::corrupt, 0},
+      {"the checksum is past the limit", badSum, raw.size(), codec::InflateFault::none, raw.size()},
+  };
+  for (const auto& c : cases) {
+    for (size_t most : {size_t(7), c.in.size()}) {
+      ReusedPieces input(c.in, most);
+      const auto stream = codec::makeStreamInflater(input, c.limit);
+      std::vector<uint8_t> out(raw.size() * 2);
+      const codec::Inflated r = stream->read(out);
+      EXPECT_EQ(int(r.fault), int(c.fault)) << c.what << ", pieces of " << most;
+      if (c.fault == codec::InflateFault::none) {
+        EXPECT_EQ(r.size, c.size) << c.what;
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + long(r.size), raw.begin())) << c.what;
+      }
+    }
+  }
 }
 
 TEST(Codec, DeflaterFedInPiecesMakesOneStream) {
