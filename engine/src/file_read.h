@@ -72,12 +72,12 @@ class FileSource final : public ByteSource {
 
  private:
   int fd_;
-  uint64_t size_;  // as opened; lowered when the file turns out shorter
+  uint64_t size_;     // as opened; lowered when the file turns out shorter
   uint64_t pos_ = 0;  // of the next byte handed out
   std::string path_;
   std::unique_ptr<uint8_t[]> buf_;
   size_t cap_, at_ = 0, end_ = 0;  // buf_[at_, end_) are the next bytes
-  bool seekPending_ = false;  // the file offset lags pos_ after a skip
+  bool seekPending_ = false;       // the file offset lags pos_ after a skip
   std::string failure_;
 };
 

@@ -181,7 +181,7 @@ TEST(PngReader, ImageDataSplitAnyWayDecodesTheSameFromEverySource) {
   endsInChunk.resize(8 + 25 + 12 + 10 + 8 + 5);  // inside the second IDAT's data
   Bytes endsInHeader = split(z, {});
   endsInHeader.resize(endsInHeader.size() - 12 + 5);  // IEND's header cut: no matter
-  Bytes shortLines(lines.begin(), lines.end() - 7);  // the last row ends early
+  Bytes shortLines(lines.begin(), lines.end() - 7);   // the last row ends early
   Bytes trailing = z;
   trailing.insert(trailing.end(), {7, 7, 7, 7});  // bytes after the stream's end
 
@@ -357,7 +357,8 @@ TEST(PngReader, ChunksAfterTheImageDataCountAsIfReadFirst) {
   }();
   const Bytes palZ = testpng::zlib(palLines);
   const Bytes palHdr = testpng::ihdr(9, 7, 8, 3, false);
-  const Bytes half1(palZ.begin(), palZ.begin() + long(palZ.size() / 2)), half2(palZ.begin() + long(palZ.size() / 2), palZ.end());
+  const Bytes half1(palZ.begin(), palZ.begin() + long(palZ.size() / 2)),
+      half2(palZ.begin() + long(palZ.size() / 2), palZ.end());
 
   const PngFixture rgba = made(4, 3, 6, 8, false, 2);
   Bytes badFilter = testpng::scanLines(rgba);
@@ -385,7 +386,10 @@ TEST(PngReader, ChunksAfterTheImageDataCountAsIfReadFirst) {
        {{"IHDR", testpng::ihdr(4, 3, 8, 2, false)}, {"IDAT", rgbaZ}, {"IHDR", rgbaHdr}, {"IEND", {}}},
        rgbaWant},
       {"a later header's fault outranks a bad filter",
-       {{"IHDR", rgbaHdr}, {"IDAT", testpng::zlib(badFilter)}, {"IHDR", testpng::ihdr(4, 3, 8, 5, false)}, {"IEND", {}}},
+       {{"IHDR", rgbaHdr},
+        {"IDAT", testpng::zlib(badFilter)},
+        {"IHDR", testpng::ihdr(4, 3, 8, 5, false)},
+        {"IEND", {}}},
        "t.png: unsupported PNG type"},
       {"a palette after IEND is not read",
        {{"IHDR", palHdr}, {"IDAT", palZ}, {"IEND", {}}, {"PLTE", *pal.plte}},
@@ -399,9 +403,10 @@ TEST(PngReader, ChunksAfterTheImageDataCountAsIfReadFirst) {
   }
   // A resolution or a profile after the image data is read in the same pass.
   const Bytes icc = {'p', 0, 0, 0x78, 0x9c, 3, 0, 0, 0, 0, 1};
-  const auto late = gangDecode_(
-      testpng::fromChunks({{"IHDR", rgbaHdr}, {"IDAT", rgbaZ}, {"pHYs", phys}, {"iCCP", icc}, {"sRGB", {0}}, {"IEND", {}}}),
-      "t.png");
+  const auto late =
+      gangDecode_(testpng::fromChunks(
+                      {{"IHDR", rgbaHdr}, {"IDAT", rgbaZ}, {"pHYs", phys}, {"iCCP", icc}, {"sRGB", {0}}, {"IEND", {}}}),
+                  "t.png");
   ASSERT_TRUE(late.ok()) << late.error();
   EXPECT_EQ(late->dpi, 300.0);
   EXPECT_EQ(late->icc, icc);
