@@ -83,6 +83,22 @@ Result<FileBytes> readFileBytes(const std::string& path, uint64_t maxBytes) {
   return FileBytes(std::move(data), got);
 }
 
+Result<std::vector<uint8_t>> readFileVector(const std::string& path, uint64_t maxBytes) {
+  auto opened = openChecked(path, maxBytes);
+  if (!opened) return fail(opened.error());
+  auto data = gangBigBytes_(size_t(opened->size));  // zero-filled, but in large pages: cheaper than a copy
+  if (!data) return cantRead(path, "out of memory");
+  size_t got = 0;
+  while (got < data->size()) {
+    const ssize_t n = readSome(opened->f.fd, data->data() + got, data->size() - got);
+    if (n < 0) return cantRead(path, osReason(errno));
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  data->resize(got);
+  return std::move(*data);
+}
+
 Result<std::unique_ptr<FileSource>> openFileSource(const std::string& path, uint64_t maxBytes, size_t pieceBytes) {
   auto opened = openChecked(path, maxBytes);
   if (!opened) return fail(opened.error());

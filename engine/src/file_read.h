@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "byte_source.h"
 #include "result.h"
@@ -45,6 +46,10 @@ std::string osReason(int err);
 // reason is the system's, or "it is a folder", "it is not a regular file", or
 // "it is larger than <N> MB" when it exceeds `maxBytes`.
 Result<FileBytes> readFileBytes(const std::string& path, uint64_t maxBytes = MAX_FILE_BYTES);
+
+// The same, into a vector (what the sheet build takes a design's bytes as),
+// read straight in with no copy, its pages marked for large-page backing.
+Result<std::vector<uint8_t>> readFileVector(const std::string& path, uint64_t maxBytes = MAX_FILE_BYTES);
 
 // What a FileSource reads at a time: large enough that system calls cost
 // nothing beside the decoding, small enough to stay in the processor's cache.
