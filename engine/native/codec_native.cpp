@@ -120,6 +120,18 @@ Inflated zlibInto(std::span<const std::span<const uint8_t>> pieces, std::span<ui
   return {outPos, InflateFault::none};
 }
 
+// ISA-L's assembly can return with the upper halves of the wide vector
+// registers in use, and until they are cleared every plain SSE instruction the
+// caller runs afterwards (unfiltering, scaling) pays a transition penalty on
+// many x86 processors: measured, a thumbnail took five times as long.
+// (vzeroupper exists only where AVX does, and ISA-L uses AVX only there.)
+void clearUpperVectorState() {
+#if defined(__x86_64__)
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) __asm__ volatile("vzeroupper");
+#endif
+}
+
 // ISA-L's inflater pulling its input as the output needs it. ISA-L keeps the
 // window of recent output inside its own state, so what a read wrote is the
 // caller's to change, and each read may go to a different buffer.
@@ -153,6 +165,7 @@ class IsalStream final : public StreamInflater {
       st.next_out = out.data() + outPos;
       st.avail_out = static_cast<uint32_t>(room);
       const int rc = isal_inflate(&st);
+      clearUpperVectorState();
       const size_t wrote = room - st.avail_out;
       outPos += wrote;
       if (rc != ISAL_DECOMP_OK) {
