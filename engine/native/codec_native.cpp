@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -148,10 +149,14 @@ class IsalStream final : public StreamInflater {
   }
 
   Inflated read(std::span<uint8_t> out) override {
-    if (fault_ != InflateFault::none) return {0, fault_};
     out = out.first(std::min(out.size(), left_));
+    size_t outPos = takePending(out);
+    if (fault_ != InflateFault::none) {
+      if (outPos < out.size()) return failed(outPos, fault_);
+      left_ -= outPos;
+      return {outPos, InflateFault::none};
+    }
     inflate_state& st = *state_;
-    size_t outPos = 0;
     while (outPos < out.size() && !ended_) {
       if (st.avail_in == 0 && !inputDone_) {
         if (piece_.empty()) piece_ = input_.next();
@@ -170,9 +175,16 @@ class IsalStream final : public StreamInflater {
       outPos += wrote;
       if (rc != ISAL_DECOMP_OK) {
         // A preset dictionary is no part of a PNG: damage like any other.
-        if (outPos < out.size()) return failed(outPos, InflateFault::corrupt);
-        fault_ = InflateFault::corrupt;  // found just as this read filled: the next one fails
-        break;
+        fault_ = InflateFault::corrupt;
+        // Into a small `out` ISA-L inflates ahead in a buffer of its own, and
+        // finding damage there it hands out only what fits: the rest came
+        // before the damage, and is still this stream's to give.
+        if (rc == ISAL_INVALID_BLOCK || rc == ISAL_INVALID_SYMBOL || rc == ISAL_INVALID_LOOKBACK) {
+          pending_ = std::span<const uint8_t>(st.tmp_out_buffer + st.tmp_out_processed,
+                                              size_t(std::max(0, st.tmp_out_valid - st.tmp_out_processed)));
+        }
+        if (outPos < out.size()) return failed(outPos, fault_);
+        break;  // found just as this read filled: the next one fails, after what is pending
       }
       if (st.block_state == ISAL_BLOCK_FINISH) {
         ended_ = true;
@@ -193,9 +205,17 @@ class IsalStream final : public StreamInflater {
     left_ -= got;
     return {got, f};
   }
+  // Hands out what was inflated before damage was found; returns the count.
+  size_t takePending(std::span<uint8_t> out) {
+    const size_t n = std::min(out.size(), pending_.size());
+    if (n > 0) std::memcpy(out.data(), pending_.data(), n);
+    pending_ = pending_.subspan(n);
+    return n;
+  }
   InflateInput& input_;
   std::unique_ptr<inflate_state> state_;
-  std::span<const uint8_t> piece_;  // the part of the input's piece not yet given to ISA-L
+  std::span<const uint8_t> piece_;    // the part of the input's piece not yet given to ISA-L
+  std::span<const uint8_t> pending_;  // inflated before damage, in ISA-L's state, not yet handed out
   size_t left_;
   bool inputDone_ = false;
   bool ended_ = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "codec.h"
 #include "stream.h"
@@ -125,6 +126,40 @@ TEST(Codec, StreamFaultsAndLimit) {
         EXPECT_EQ(r.size, c.size) << c.what;
         EXPECT_TRUE(std::equal(out.begin(), out.begin() + long(r.size), raw.begin())) << c.what;
       }
+    }
+  }
+}
+
+TEST(Codec, StreamDamageIsFoundAtTheSamePlaceHoweverItIsRead) {
+  // ISA-L inflates ahead of a small read in a buffer of its own; the bytes
+  // before the damage it finds there must still come out, or the damage would
+  // seem earlier to small reads than to large ones. (Those bytes need not be
+  // the original's: damage can decode for a while before it shows.)
+  // A stream (found by fuzzing) that gives 47 bytes, then an invalid code.
+  const std::vector<uint8_t> damaged = {0x78, 0xda, 0x63, 0x58, 0xc7, 0x20, 0xc5, 0x60, 0xc2, 0xc0, 0xc0, 0xe0, 0xcb,
+                                        0x60, 0xcc, 0xb0, 0x8b, 0x97, 0x41, 0x25, 0x8b, 0xe1, 0x80, 0x0f, 0x43, 0xe3,
+                                        0x46, 0x5d, 0x86, 0x9f, 0x18, 0xec, 0xac, 0x7f, 0xbe, 0x63, 0xf8, 0xfa, 0x7d,
+                                        0xbe, 0x36, 0x83, 0xa7, 0xc9, 0xfa, 0x76, 0x00, 0xdc, 0x33, 0x0d, 0x85};
+  std::optional<std::vector<uint8_t>> first;
+  for (size_t most : {size_t(1), size_t(13), damaged.size()}) {
+    for (size_t step : {size_t(1), size_t(3), size_t(1000), size_t(1) << 20}) {
+      ReusedPieces input(damaged, most);
+      const auto stream = codec::makeStreamInflater(input, 1000);
+      std::vector<uint8_t> out(step), got;
+      codec::InflateFault fault = codec::InflateFault::none;
+      for (;;) {
+        const codec::Inflated r = stream->read(out);
+        got.insert(got.end(), out.begin(), out.begin() + long(r.size));
+        if (!r.ok() || r.size < step) {
+          fault = r.fault;
+          break;
+        }
+      }
+      EXPECT_EQ(int(fault), int(codec::InflateFault::corrupt)) << most << "/" << step;
+      EXPECT_EQ(got.size(), 47u) << "pieces of " << most << ", reads of " << step;
+      if (!first) first = got;
+      EXPECT_TRUE(got == *first) << "pieces of " << most << ", reads of " << step << ": " << got.size()
+                                 << " bytes, not " << first->size();
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "chopped_source.h"
 #include "file_read.h"
 #include "png_reader.h"
 #include "png_writer.h"
@@ -18,6 +19,7 @@ namespace {
 
 using testpng::PngFixture;
 using Bytes = std::vector<uint8_t>;
+using testsrc::ChoppedSource;
 
 // libspng's RGBA at the reader's depth (16-bit samples host-endian), or none.
 std::optional<Bytes> reference(const Bytes& file, int depth) {
@@ -36,33 +38,6 @@ std::optional<Bytes> reference(const Bytes& file, int depth) {
   if (!ok) return std::nullopt;
   return out;
 }
-
-// Bytes in memory handed out at most `most` at a time, each piece valid only
-// until the next (as a file read in pieces is).
-class ChoppedSource final : public ByteSource {
- public:
-  ChoppedSource(const Bytes& bytes, size_t most) : bytes_(bytes), most_(most) {}
-  std::span<const uint8_t> take(size_t max) override {
-    const size_t n = std::min({max, most_, bytes_.size() - at_});
-    piece_.assign(bytes_.begin() + long(at_), bytes_.begin() + long(at_ + n));
-    at_ += n;
-    return piece_;
-  }
-  void skip(uint64_t n) override { at_ += size_t(std::min<uint64_t>(n, bytes_.size() - at_)); }
-  bool rewind() override {
-    at_ = 0;
-    return true;
-  }
-  uint64_t remaining() const override { return bytes_.size() - at_; }
-  bool lasting() const override { return false; }
-  const std::string& failure() const override { return none_; }
-
- private:
-  const Bytes& bytes_;
-  size_t most_, at_ = 0;
-  Bytes piece_;
-  std::string none_;
-};
 
 // The file decoded through every kind of source: whole in memory, handed out
 // 1 and 7 bytes at a time, and read from disk 3 bytes at a time. Each gives
