@@ -139,8 +139,8 @@ void clearUpperVectorState() {
 class IsalStream final : public StreamInflater {
  public:
   IsalStream(InflateInput& input, size_t limit) : input_(input), left_(limit) {
-    state_.reset(new (std::nothrow) inflate_state);
-    if (!state_) {
+    state_.reset(new (std::nothrow) inflate_state());
+    if (!state_ || opening_.initResult() != Z_OK) {
       fault_ = InflateFault::outOfMemory;
       return;
     }
@@ -150,7 +150,18 @@ class IsalStream final : public StreamInflater {
 
   Inflated read(std::span<uint8_t> out) override {
     out = out.first(std::min(out.size(), left_));
-    size_t outPos = takePending(out);
+    const Inflated r = readUnchecked(out);
+    given_ += r.size;
+    return r;
+  }
+
+ private:
+  // How much of a read of `n` bytes may be handed out: never past where
+  // zlib found the opening damaged (see checkOpening).
+  size_t reach(size_t n) const { return badAt_ == SIZE_MAX ? n : std::min(n, badAt_ - std::min(badAt_, given_)); }
+
+  Inflated readUnchecked(std::span<uint8_t> out) {
+    size_t outPos = takePending(out.first(reach(out.size())));
     if (fault_ != InflateFault::none) {
       if (outPos < out.size()) return failed(outPos, fault_);
       left_ -= outPos;
@@ -159,14 +170,19 @@ class IsalStream final : public StreamInflater {
     inflate_state& st = *state_;
     while (outPos < out.size() && !ended_) {
       if (st.avail_in == 0 && !inputDone_) {
-        if (piece_.empty()) piece_ = input_.next();
+        if (piece_.empty()) {
+          piece_ = input_.next();
+          checkOpening(piece_);
+        }
         inputDone_ = piece_.empty();
         const size_t n = std::min(piece_.size(), kStep);
         st.next_in = const_cast<uint8_t*>(piece_.data());
         st.avail_in = static_cast<uint32_t>(n);
         piece_ = piece_.subspan(n);
       }
-      const size_t room = std::min(out.size() - outPos, kStep);
+      const size_t end = reach(out.size());
+      if (outPos >= end) return failed(outPos, InflateFault::corrupt);  // where zlib found damage
+      const size_t room = std::min(end - outPos, kStep);
       st.next_out = out.data() + outPos;
       st.avail_out = static_cast<uint32_t>(room);
       const int rc = isal_inflate(&st);
@@ -198,7 +214,33 @@ class IsalStream final : public StreamInflater {
     return {outPos, InflateFault::none};
   }
 
- private:
+  // ISA-L does not always refuse a distance reaching back before the start
+  // of the stream while its output is shorter than the window (it reads its
+  // own history buffer instead), so zlib inflates the same input alongside
+  // until 32 KiB have come out, after which no distance can reach that far;
+  // where zlib finds damage first, the stream is cut there. This costs
+  // inflating 32 KiB once per stream.
+  void checkOpening(std::span<const uint8_t> piece) {
+    constexpr size_t kWindow = size_t{32} << 10;
+    if (openingDone_ || piece.empty()) return;
+    z_stream& zs = opening_.zs();
+    zs.next_in = const_cast<Bytef*>(piece.data());
+    zs.avail_in = static_cast<uInt>(std::min(piece.size(), kStep));
+    while (zs.avail_in > 0 && zs.total_out < kWindow) {
+      uint8_t scratch[4096];
+      zs.next_out = scratch;
+      zs.avail_out = sizeof scratch;
+      const int rc = inflate(&zs, Z_NO_FLUSH);
+      if (rc == Z_STREAM_END) break;
+      if (rc != Z_OK && rc != Z_BUF_ERROR) {
+        if (rc != Z_MEM_ERROR) badAt_ = zs.total_out;
+        break;
+      }
+      if (rc == Z_BUF_ERROR) break;
+    }
+    if (zs.total_out >= kWindow || badAt_ != SIZE_MAX) openingDone_ = true;
+  }
+
   static constexpr size_t kStep = size_t{1} << 30;  // ISA-L counts in 32 bits
   Inflated failed(size_t got, InflateFault f) {
     fault_ = f;
@@ -216,6 +258,10 @@ class IsalStream final : public StreamInflater {
   std::unique_ptr<inflate_state> state_;
   std::span<const uint8_t> piece_;    // the part of the input's piece not yet given to ISA-L
   std::span<const uint8_t> pending_;  // inflated before damage, in ISA-L's state, not yet handed out
+  ZlibInflater opening_;              // the first 32 KiB again, checked by zlib
+  bool openingDone_ = false;
+  size_t badAt_ = SIZE_MAX;  // where zlib found the opening damaged
+  size_t given_ = 0;         // bytes handed out so far
   size_t left_;
   bool inputDone_ = false;
   bool ended_ = false;

@@ -164,6 +164,34 @@ TEST(Codec, StreamDamageIsFoundAtTheSamePlaceHoweverItIsRead) {
   }
 }
 
+TEST(Codec, StreamRefusesADistanceBeforeItsStart) {
+  // A stream (found by fuzzing) whose 16th byte copies from before the
+  // stream's start: invalid however it is read, after the same 15 bytes.
+  const std::vector<uint8_t> z = {0x78, 0xda, 0x63, 0x58, 0xc7, 0x20, 0xc5, 0x60, 0xc2, 0xc0, 0xc0, 0xe0, 0xcb,
+                                  0x60, 0xcc, 0xb0, 0x8b, 0x97, 0xce, 0xd5, 0x98, 0x00, 0x00, 0x00, 0x33, 0x49,
+                                  0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0x58, 0xc7, 0x20, 0xc5, 0x60, 0xc2, 0xc0,
+                                  0xc0, 0xe0, 0xcb, 0x60, 0xcc, 0xb0, 0x8b, 0x97, 0x41, 0x25, 0x8b, 0xe1};
+  for (size_t most : {size_t(1), size_t(7), z.size()}) {
+    for (size_t step : {size_t(1), size_t(1000)}) {
+      ReusedPieces input(z, most);
+      const auto stream = codec::makeStreamInflater(input, 1000);
+      std::vector<uint8_t> out(step);
+      size_t total = 0;
+      codec::InflateFault fault = codec::InflateFault::none;
+      for (;;) {
+        const codec::Inflated r = stream->read(out);
+        total += r.size;
+        if (!r.ok() || r.size < step) {
+          fault = r.fault;
+          break;
+        }
+      }
+      EXPECT_EQ(int(fault), int(codec::InflateFault::corrupt)) << most << "/" << step;
+      EXPECT_EQ(total, 15u) << "pieces of " << most << ", reads of " << step;
+    }
+  }
+}
+
 TEST(Codec, DeflaterFedInPiecesMakesOneStream) {
   const auto raw = sample(1 << 20);
   auto d = codec::makeDeflater(6);
