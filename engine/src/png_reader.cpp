@@ -424,11 +424,17 @@ Result<Image> decodeRows(const Plan& p, codec::InflateInput& input, uint64_t com
     if (!buffer) return fail(GANG_TOO_LARGE_);
     std::vector<uint8_t>& data = *buffer;
     const size_t rowLen = img.rowBytes(), lineLen = rowLen + 1;
-    std::vector<uint8_t> rowA(rowLen, 0), rowB(depth == 16 ? rowLen : 0, 0);
+    // Made with the first whole row, so a header's width the data does not
+    // back never sizes them.
+    std::vector<uint8_t> rowA, rowB;
     uint8_t* px = data.data();
     size_t y = 0;  // rows done
     bool badFilter = false;
     const codec::Inflated got = codec::inflateInto(input, data, [&](size_t inflated) {
+      if (y == 0 && lineLen <= inflated && rowA.empty()) {
+        rowA.assign(rowLen, 0);
+        rowB.assign(depth == 16 ? rowLen : 0, 0);
+      }
       // Once a bad filter is found no more rows change, but the stream is
       // still read to its end: damage in it outranks the filter.
       for (; !badFilter && y < h && (y + 1) * lineLen <= inflated; ++y) {
