@@ -3,8 +3,9 @@
 # small libspng program (bench/spng_decode.c) doing the same job, on large
 # photographic designs: 8-bit RGBA, 16-bit RGBA and 8-bit Adam7. Turns are
 # interleaved, five each; the figures are medians of wall time, CPU time (user +
-# system) and peak resident memory from /usr/bin/time -v. Every output is
-# compared byte for byte with libspng's.
+# system) and peak resident memory from /usr/bin/time -v, with libspng's peak
+# plus the file's size beside ours. Every output is compared byte for byte with
+# libspng's.
 #
 #   bench/decode_process.sh [OTHER_KORVU_CLI]   (run `make build` first)
 #
@@ -61,8 +62,13 @@ for img in design8 design16 design8-adam7; do
     rss=$(cut -d' ' -f3 "$work/$img.$n" | median)
     printf "%-18s %-10s %8.3f %8.3f %9.1f\n" "$img" "$n" "$wall" "$cpu" "$(echo "$rss / 1024" | bc -l)"
     echo "$wall" >"$work/$img.$n.wall"
+    echo "$rss" >"$work/$img.$n.rss"
   done
   printf "%-18s libspng / korvu = %.2f   (file %.1f MB)\n" "$img" \
     "$(echo "$(cat "$work/$img.spng.wall") / $(cat "$work/$img.korvu.wall")" | bc -l)" \
     "$(echo "$(stat -c %s "$file") / 1048576" | bc -l)"
+  # The memory goal: no more than libspng's peak plus the file's size.
+  printf "%-18s peak korvu %.1f MB, libspng + file %.1f MB\n" "$img" \
+    "$(echo "$(cat "$work/$img.korvu.rss") / 1024" | bc -l)" \
+    "$(echo "$(cat "$work/$img.spng.rss") / 1024 + $(stat -c %s "$file") / 1048576" | bc -l)"
 done

@@ -47,9 +47,7 @@ std::string takenText(const std::string& path) {
 Result<std::vector<uint8_t>> entryFile(const fs::path& base, const json& entry, const std::string& what) {
   const auto it = entry.find("path");
   if (it == entry.end() || !it->is_string()) return fail("path of " + what + " must be text");
-  auto bytes = readFileBytes((base / fs::path(it->get<std::string>())).string());
-  if (!bytes) return fail(bytes.error());
-  return std::vector<uint8_t>(bytes->data(), bytes->data() + bytes->size());
+  return readFileVector((base / fs::path(it->get<std::string>())).string());
 }
 
 // A sheet being written to its own hidden file beside its final name.

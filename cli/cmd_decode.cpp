@@ -1,8 +1,8 @@
 // korvu-cli decode: what the PNG reader makes of a file, and optionally its
 // samples as raw RGBA (8-bit bytes, or 16-bit big-endian pairs) for comparing
-// with other decoders. The file is read in one go through the shared reader and
-// dropped as soon as it is decoded, so the file and the samples are the only
-// large things the process ever holds.
+// with other decoders. The file is read a piece at a time through the shared
+// reader as it is decoded, so the samples are the only large thing the process
+// ever holds.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -79,13 +79,10 @@ int decode(Args args) {
     return 2;
   }
   Result<Image> r = [&]() -> Result<Image> {
-    auto bytes = readFileBytes(file);
-    if (!bytes) return fail(bytes.error());
-    // The bytes are this function's own (FileBytes holds a plain new[] array)
-    // and needed no more, so the decoder may gather the image data in place.
-    const std::span<uint8_t> own(const_cast<uint8_t*>(bytes->data()), bytes->size());
-    return gangDecodeConsuming_(own, baseName(file));
-  }();  // the file's bytes are released here, before anything is written
+    auto source = openFileSource(file);
+    if (!source) return fail(source.error());
+    return gangDecodeSource_(**source, baseName(file));
+  }();  // the file is closed here, before anything is written
   if (!r) {
     std::fprintf(stderr, "%s\n", r.error().c_str());
     return 1;

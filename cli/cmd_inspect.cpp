@@ -44,12 +44,12 @@ int inspect(Args args) {
   }
   Inspection r;
   {
-    auto bytes = readFileBytes(path);
-    if (!bytes) {
-      std::fprintf(stderr, "%s\n", bytes.error().c_str());
+    auto source = openFileSource(path);
+    if (!source) {
+      std::fprintf(stderr, "%s\n", source.error().c_str());
       return 1;
     }
-    r = inspectDesign(*bytes, baseName(path), !thumb.empty());
+    r = inspectDesign(**source, baseName(path), !thumb.empty());
   }
   r.facts.listed = *stamp;
   if (r.thumb) {

@@ -20,10 +20,19 @@ constexpr size_t kHugePage = size_t{2} << 20;
 void gangAdviseHugePages_(void* p, size_t n) {
 #ifdef MADV_HUGEPAGE
   if (n < 2 * kHugePage) return;
-  const auto start = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
-  const auto end = (reinterpret_cast<uintptr_t>(p) + n) & ~uintptr_t(kHugePage - 1);
-  // Only a hint: where it is refused the buffer works the same.
-  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  // Out to the huge pages the buffer's ends fall in: the allocator hands out
+  // large blocks on 4 KiB boundaries, and the ragged ends alone would take
+  // over a thousand small faults. Those two pages may also hold a neighbour's
+  // memory; the advice changes only how pages are backed, never their bytes.
+  const auto start = reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kHugePage - 1);
+  const auto end = (reinterpret_cast<uintptr_t>(p) + n + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  // Only a hint: where it is refused (say, an end outside any mapping) the
+  // inner pages are advised alone, and the buffer works the same either way.
+  if (::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) != 0) {
+    const auto in0 = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    const auto in1 = (reinterpret_cast<uintptr_t>(p) + n) & ~uintptr_t(kHugePage - 1);
+    if (in1 > in0) ::madvise(reinterpret_cast<void*>(in0), in1 - in0, MADV_HUGEPAGE);
+  }
 #else
   (void)p, (void)n;
 #endif

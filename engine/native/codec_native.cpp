@@ -1,9 +1,14 @@
 // Native zlib streams: libdeflate for one-shot work (whole buffers, inflation
-// to a known size), zlib for streams fed in pieces and inflation of unknown size.
+// to a known size), ISA-L for reading a stream a little at a time as its input
+// arrives (a PNG's image data as its file is read; faster than zlib's, and it
+// needs no copy of the whole stream the way libdeflate does), zlib for
+// compressing in pieces and for inflation of unknown size.
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -116,63 +121,174 @@ Inflated zlibInto(std::span<const std::span<const uint8_t>> pieces, std::span<ui
   return {outPos, InflateFault::none};
 }
 
-// zlib fed the pieces as they lie, resumable between reads.
-class ZlibStream final : public StreamInflater {
+// ISA-L's assembly can return with the upper halves of the wide vector
+// registers in use, and until they are cleared every plain SSE instruction the
+// caller runs afterwards (unfiltering, scaling) pays a transition penalty on
+// many x86 processors: measured, a thumbnail took five times as long.
+// (vzeroupper exists only where AVX does, and ISA-L uses AVX only there.)
+void clearUpperVectorState() {
+#if defined(__x86_64__)
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) __asm__ volatile("vzeroupper");
+#endif
+}
+
+// ISA-L's inflater pulling its input as the output needs it. ISA-L keeps the
+// window of recent output inside its own state, so what a read wrote is the
+// caller's to change, and each read may go to a different buffer.
+class IsalStream final : public StreamInflater {
  public:
-  ZlibStream(std::span<const std::span<const uint8_t>> pieces, size_t limit) : pieces_(pieces), left_(limit) {
-    if (inf_.initResult() == Z_MEM_ERROR) fault_ = InflateFault::outOfMemory;
-    else if (inf_.initResult() != Z_OK) fault_ = InflateFault::corrupt;
+  IsalStream(InflateInput& input, size_t limit) : input_(input), left_(limit) {
+    state_.reset(new (std::nothrow) inflate_state());
+    if (!state_ || opening_.initResult() != Z_OK) {
+      fault_ = InflateFault::outOfMemory;
+      return;
+    }
+    isal_inflate_init(state_.get());
+    state_->crc_flag = ISAL_ZLIB;  // the zlib header and the Adler-32 at the end are checked
   }
 
   Inflated read(std::span<uint8_t> out) override {
-    if (fault_ != InflateFault::none) return {0, fault_};
     out = out.first(std::min(out.size(), left_));
-    z_stream& zs = inf_.zs();
-    size_t outPos = 0;
+    const Inflated r = readUnchecked(out);
+    given_ += r.size;
+    return r;
+  }
+
+ private:
+  // How much of a read of `n` bytes may be handed out: never past where
+  // zlib found the opening damaged (see checkOpening).
+  size_t reach(size_t n) const { return badAt_ == SIZE_MAX ? n : std::min(n, badAt_ - std::min(badAt_, given_)); }
+
+  Inflated readUnchecked(std::span<uint8_t> out) {
+    size_t outPos = takePending(out.first(reach(out.size())));
+    if (fault_ != InflateFault::none) {
+      if (outPos < out.size()) return failed(outPos, fault_);
+      left_ -= outPos;
+      return {outPos, InflateFault::none};
+    }
+    inflate_state& st = *state_;
     while (outPos < out.size() && !ended_) {
-      if (zs.avail_in == 0) {
-        while (piece_ < pieces_.size() && inPos_ == pieces_[piece_].size()) ++piece_, inPos_ = 0;
-        if (piece_ == pieces_.size()) return failed(outPos, InflateFault::cutShort);
-        const size_t n = std::min(pieces_[piece_].size() - inPos_, kStep);
-        zs.next_in = const_cast<Bytef*>(pieces_[piece_].data() + inPos_);
-        zs.avail_in = static_cast<uInt>(n);
-        inPos_ += n;
+      if (st.avail_in == 0 && !inputDone_) {
+        if (piece_.empty()) {
+          piece_ = input_.next();
+          checkOpening(piece_);
+        }
+        inputDone_ = piece_.empty();
+        const size_t n = std::min(piece_.size(), kStep);
+        st.next_in = const_cast<uint8_t*>(piece_.data());
+        st.avail_in = static_cast<uint32_t>(n);
+        piece_ = piece_.subspan(n);
       }
-      const size_t room = std::min(out.size() - outPos, kStep);
-      zs.next_out = out.data() + outPos;
-      zs.avail_out = static_cast<uInt>(room);
-      const int rc = inflate(&zs, Z_NO_FLUSH);
-      outPos += room - zs.avail_out;
-      if (rc == Z_STREAM_END) {
+      const size_t end = reach(out.size());
+      if (outPos >= end) return failed(outPos, InflateFault::corrupt);  // where zlib found damage
+      const size_t room = std::min(end - outPos, kStep);
+      st.next_out = out.data() + outPos;
+      st.avail_out = static_cast<uint32_t>(room);
+      const int rc = isal_inflate(&st);
+      clearUpperVectorState();
+      const size_t wrote = room - st.avail_out;
+      outPos += wrote;
+      if (rc != ISAL_DECOMP_OK) {
+        // A preset dictionary is no part of a PNG: damage like any other.
+        fault_ = InflateFault::corrupt;
+        // Into a small `out` ISA-L inflates ahead in a buffer of its own, and
+        // finding damage there it hands out only what fits: the rest came
+        // before the damage, and is still this stream's to give.
+        if (rc == ISAL_INVALID_BLOCK || rc == ISAL_INVALID_SYMBOL || rc == ISAL_INVALID_LOOKBACK) {
+          pending_ = std::span<const uint8_t>(st.tmp_out_buffer + st.tmp_out_processed,
+                                              size_t(std::max(0, st.tmp_out_valid - st.tmp_out_processed)));
+        }
+        if (outPos < out.size()) return failed(outPos, fault_);
+        break;  // found just as this read filled: the next one fails, after what is pending
+      }
+      if (st.block_state == ISAL_BLOCK_FINISH) {
         ended_ = true;
-      } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-        const InflateFault f = rc == Z_MEM_ERROR ? InflateFault::outOfMemory : InflateFault::corrupt;
-        if (outPos < out.size()) return failed(outPos, f);
-        fault_ = f;  // found just as this read filled: the next one fails
-        break;
+      } else if (inputDone_ && st.avail_in == 0 && wrote == 0) {
+        // ISA-L holds bits and output of its own, so only a call that gets
+        // nothing more from them shows the input ended before the stream.
+        return failed(outPos, InflateFault::cutShort);
       }
     }
     left_ -= outPos;
     return {outPos, InflateFault::none};
   }
 
- private:
-  static constexpr size_t kStep = size_t{1} << 30;  // zlib counts in 32 bits
+  // ISA-L does not always refuse a distance reaching back before the start
+  // of the stream while its output is shorter than the window (it reads its
+  // own history buffer instead), so zlib inflates the same input alongside
+  // until 32 KiB have come out, after which no distance can reach that far;
+  // where zlib finds damage first, the stream is cut there. This costs
+  // inflating 32 KiB once per stream.
+  void checkOpening(std::span<const uint8_t> piece) {
+    constexpr size_t kWindow = size_t{32} << 10;
+    if (openingDone_ || piece.empty()) return;
+    z_stream& zs = opening_.zs();
+    zs.next_in = const_cast<Bytef*>(piece.data());
+    zs.avail_in = static_cast<uInt>(std::min(piece.size(), kStep));
+    while (zs.avail_in > 0 && zs.total_out < kWindow) {
+      uint8_t scratch[4096];
+      zs.next_out = scratch;
+      zs.avail_out = sizeof scratch;
+      const int rc = inflate(&zs, Z_NO_FLUSH);
+      if (rc == Z_STREAM_END) break;
+      if (rc != Z_OK && rc != Z_BUF_ERROR) {
+        if (rc != Z_MEM_ERROR) badAt_ = zs.total_out;
+        break;
+      }
+      if (rc == Z_BUF_ERROR) break;
+    }
+    if (zs.total_out >= kWindow || badAt_ != SIZE_MAX) openingDone_ = true;
+  }
+
+  static constexpr size_t kStep = size_t{1} << 30;  // ISA-L counts in 32 bits
   Inflated failed(size_t got, InflateFault f) {
     fault_ = f;
+    left_ -= got;
     return {got, f};
   }
-  ZlibInflater inf_;
-  std::span<const std::span<const uint8_t>> pieces_;
-  size_t piece_ = 0, inPos_ = 0, left_;
+  // Hands out what was inflated before damage was found; returns the count.
+  size_t takePending(std::span<uint8_t> out) {
+    const size_t n = std::min(out.size(), pending_.size());
+    if (n > 0) std::memcpy(out.data(), pending_.data(), n);
+    pending_ = pending_.subspan(n);
+    return n;
+  }
+  InflateInput& input_;
+  std::unique_ptr<inflate_state> state_;
+  std::span<const uint8_t> piece_;    // the part of the input's piece not yet given to ISA-L
+  std::span<const uint8_t> pending_;  // inflated before damage, in ISA-L's state, not yet handed out
+  ZlibInflater opening_;              // the first 32 KiB again, checked by zlib
+  bool openingDone_ = false;
+  size_t badAt_ = SIZE_MAX;  // where zlib found the opening damaged
+  size_t given_ = 0;         // bytes handed out so far
+  size_t left_;
+  bool inputDone_ = false;
   bool ended_ = false;
   InflateFault fault_ = InflateFault::none;
 };
 
 }  // namespace
 
-std::unique_ptr<StreamInflater> makeStreamInflater(std::span<const std::span<const uint8_t>> pieces, size_t limit) {
-  return std::make_unique<ZlibStream>(pieces, limit);
+std::unique_ptr<StreamInflater> makeStreamInflater(InflateInput& input, size_t limit) {
+  return std::make_unique<IsalStream>(input, limit);
+}
+
+Inflated inflateInto(InflateInput& input, std::span<uint8_t> out, const std::function<void(size_t)>& progress) {
+  // Small enough that the rows just inflated are still in cache when the
+  // caller turns them into pixels.
+  constexpr size_t kProgressStep = size_t{256} << 10;
+  IsalStream stream(input, out.size());
+  size_t got = 0;
+  while (got < out.size()) {
+    const size_t want = std::min(kProgressStep, out.size() - got);
+    const Inflated r = stream.read(out.subspan(got, want));
+    got += r.size;
+    if (!r.ok()) return {got, r.fault};
+    progress(got);
+    if (r.size < want) break;  // the stream ended
+  }
+  return {got, InflateFault::none};
 }
 
 Inflated inflateInto(std::span<const std::span<const uint8_t>> pieces, std::span<uint8_t> out) {

@@ -35,9 +35,7 @@ double gangMinDpi_(const BuildOptions& options) { return options.minDpi == 0 ? 1
 ReadOutcome gangReadDesign_(DesignInput& input, const BuildOptions& options) {
   ReadOutcome out;
   const std::string name = input.name ? *input.name : input.itemNumber;
-  // Bytes released afterwards are the decoder's to rearrange: it gathers the
-  // image data in place and inflates it in one call.
-  auto decoded = options.dropBytes ? gangDecodeConsuming_(input.bytes, name) : gangDecode_(input.bytes, name);
+  auto decoded = gangDecode_(input.bytes, name);
   if (options.dropBytes) std::vector<uint8_t>().swap(input.bytes);
   if (!decoded) {
     out.problem = decoded.error();

@@ -42,9 +42,25 @@ struct Inflated {
 // got and the bytes past it are unspecified.
 Inflated inflateInto(std::span<const std::span<const uint8_t>> pieces, std::span<uint8_t> out);
 
-// The same stream read a little at a time, for a reader that turns each
-// piece into something else as it goes (PNG rows into pixels) and so never
-// holds the whole inflated data. Reads stop at `limit` bytes in all.
+// Where a stream read a little at a time takes its input: the zlib stream's
+// bytes in order, a piece at a time (a PNG's IDAT data as the file is read).
+class InflateInput {
+ public:
+  virtual ~InflateInput() = default;
+  // The next piece of the stream, or an empty span when it has no more. A
+  // piece stays valid until the next call, or for the input's whole life when
+  // lasting() is true.
+  virtual std::span<const uint8_t> next() = 0;
+  virtual bool lasting() const = 0;
+};
+
+// The stream read a little at a time, for a reader that turns each piece into
+// something else as it goes (PNG rows into pixels) and so never holds the
+// whole inflated data, nor the whole compressed stream. Reads stop at `limit`
+// bytes in all. Natively (ISA-L) the input is pulled only as the output needs
+// it; engine.wasm takes all of it at the first read and inflates it whole.
+// What a read wrote may be changed by the caller before the next read: the
+// inflater keeps its own history.
 class StreamInflater {
  public:
   virtual ~StreamInflater() = default;
@@ -54,8 +70,14 @@ class StreamInflater {
   virtual Inflated read(std::span<uint8_t> out) = 0;
 };
 
-// `pieces` must outlive the inflater.
-std::unique_ptr<StreamInflater> makeStreamInflater(std::span<const std::span<const uint8_t>> pieces, size_t limit);
+// `input` must outlive the inflater.
+std::unique_ptr<StreamInflater> makeStreamInflater(InflateInput& input, size_t limit);
+
+// Inflates the stream from `input` into `out` as inflateInto does, calling
+// `progress(n)` whenever the first n bytes of `out` are final (natively every
+// few hundred KiB, while they are still in the processor's cache; in
+// engine.wasm once, at the end). `progress` may change bytes before n.
+Inflated inflateInto(InflateInput& input, std::span<uint8_t> out, const std::function<void(size_t)>& progress);
 
 // Compresses a whole buffer into one zlib stream.
 std::vector<uint8_t> deflateZlib(std::span<const uint8_t> in, int level = 6);

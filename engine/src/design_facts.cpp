@@ -23,11 +23,16 @@ void takeThumb(Inspection& out, const Image& img) {
 }  // namespace
 
 Inspection inspectDesign(std::span<const uint8_t> bytes, std::string_view name, bool wantThumb) {
+  MemorySource source(bytes);
+  return inspectDesign(source, name, wantThumb);
+}
+
+Inspection inspectDesign(ByteSource& source, std::string_view name, bool wantThumb) {
   Inspection out;
   DesignFacts& f = out.facts;
-  auto header = pngHeader(bytes);
-  if (!header) {
-    f.error = header.error();
+  auto header = pngHeader(pngHead(source));
+  if (!source.failure().empty() || !header) {
+    f.error = !source.failure().empty() ? source.failure() : header.error();
     return out;
   }
   f.headerRead = true;
@@ -42,7 +47,15 @@ Inspection inspectDesign(std::span<const uint8_t> bytes, std::string_view name, 
   const bool full = uint64_t(f.w) * f.h <= INSPECT_MAX_PX;
   if (!full && !wantThumb) return out;
 
-  auto img = gangDecode_(bytes, name);
+  if (!source.rewind()) {
+    f.error = source.failure();
+    return out;
+  }
+  auto img = gangDecodeSource_(source, name);
+  if (!source.failure().empty()) {
+    f.error = source.failure();
+    return out;
+  }
   if (!img) {
     // Only a full decode's failure is the design's: a design too large to
     // inspect is decoded for its picture alone, and the sheet build reports

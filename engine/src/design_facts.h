@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "byte_source.h"
 #include "file_stamp.h"
 #include "image.h"
 #include "profile.h"
@@ -61,6 +62,11 @@ struct Inspection {
 // `noThumb` when none could be made). Without it the facts have neither and
 // `trim` only when it is exact. Never fails: failures are the facts' `error`.
 Inspection inspectDesign(std::span<const uint8_t> bytes, std::string_view name, bool wantThumb);
+
+// The same, reading the file from `source` (a FileSource: file_read.h) a piece
+// at a time, so the file is never held whole; its head is read twice. A read
+// failure is the facts' `error`, in the source's words.
+Inspection inspectDesign(ByteSource& source, std::string_view name, bool wantThumb);
 
 // What a caller does when the thumbnail it was given could not be stored.
 void thumbNotStored(DesignFacts& facts);

@@ -14,6 +14,28 @@ uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) <
 
 }  // namespace
 
+std::vector<uint8_t> pngHead(ByteSource& source) {
+  std::vector<uint8_t> head;
+  // Appends up to n more bytes; false when the bytes end first.
+  auto more = [&](uint64_t n) {
+    while (n > 0) {
+      const auto p = source.take(size_t(std::min<uint64_t>(n, size_t{1} << 20)));
+      if (p.empty()) return false;
+      head.insert(head.end(), p.begin(), p.end());
+      n -= p.size();
+    }
+    return true;
+  };
+  if (!more(8) || std::memcmp(head.data(), kSignature, 8) != 0) return head;
+  while (more(8)) {
+    const size_t at = head.size() - 8;
+    if (std::memcmp(&head[at + 4], "IDAT", 4) == 0 || std::memcmp(&head[at + 4], "IEND", 4) == 0) break;
+    // A length past the end of the file stops at the end.
+    if (!more(std::min<uint64_t>(uint64_t(be32(&head[at])) + 4, source.remaining() + 4))) break;
+  }
+  return head;
+}
+
 double dpiOfPpm(uint32_t ppm) { return std::floor(double(ppm) * 0.0254 * 10 + 0.5) / 10; }
 
 Result<PngHeader> pngHeader(std::span<const uint8_t> bytes) {

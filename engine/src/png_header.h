@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "byte_source.h"
 #include "result.h"
 
 namespace korvu {
@@ -28,6 +29,11 @@ struct PngHeader {
 // Fails with "not a PNG file" (wrong signature) or "no image header" (no IHDR,
 // or a width of 0). Works on the first bytes of a file as well as on a whole one.
 Result<PngHeader> pngHeader(std::span<const uint8_t> bytes);
+
+// The bytes pngHeader reads, from the source's current position (a file's
+// start): the signature and every chunk up to the first IDAT or IEND, that
+// chunk's length and type included. The image data is not read.
+std::vector<uint8_t> pngHead(ByteSource& source);
 
 // The DPI of a pHYs resolution in pixels per metre, to one decimal: the same
 // rounding as the PNG reader's, so 11811 gives exactly 300.

@@ -1,7 +1,8 @@
 // The PNG reader: any standard PNG (every colour type and bit depth, Adam7 or
 // not) to a decoded image of straight-alpha RGBA at 8 or 16 bits. Chunk CRCs
 // are not checked. Bytes in, image out: the result refers to nothing in the
-// input, and on failure nothing partial is returned.
+// input, and on failure nothing partial is returned. The file is read front to
+// back a piece at a time, so a file on disk is never held whole.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "byte_source.h"
 #include "image.h"
 #include "result.h"
 
@@ -30,9 +32,10 @@ inline constexpr size_t GANG_ICC_KEEP_MAX_ = size_t{16} << 20;
 // refused as "unsupported PNG type".
 Result<Image> gangDecode_(std::span<const uint8_t> bytes, std::string_view name);
 
-// The same, for a caller that owns the file's bytes and needs them no more:
-// the image data is gathered in place (the bytes are overwritten), so that it
-// inflates in one call without a copy of the file. The result is the same.
-Result<Image> gangDecodeConsuming_(std::span<uint8_t> bytes, std::string_view name);
+// The same, reading the file from `source` (say, a FileSource: file_read.h)
+// a piece at a time. A file that breaks the PNG standard's chunk order may be
+// read twice (the source is rewound). When reading fails the failure is the
+// source's own text ("Can't read <path>: <reason>"), without the name.
+Result<Image> gangDecodeSource_(ByteSource& source, std::string_view name);
 
 }  // namespace korvu

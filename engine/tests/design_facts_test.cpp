@@ -2,11 +2,16 @@
 // a design from its bytes, and their JSON record. Fixtures are PNGs made here.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "design_facts.h"
 #include "design_facts_json.h"
+#include "file_read.h"
 #include "png_header.h"
 #include "png_reader.h"
 #include "png_writer.h"
@@ -290,6 +295,19 @@ TEST(DesignFacts, FromBytesTable) {
       EXPECT_DOUBLE_EQ(*f.tscale, thumbSize(f.w, f.h).scale) << c.what;
     }
     EXPECT_FALSE(f.listed) << c.what;
+    // Read from disk a few bytes at a time: the same facts and thumbnail.
+    const auto path = std::filesystem::temp_directory_path() / ("korvu-facts-" + std::to_string(::getpid()) + ".png");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.file.data()), std::streamsize(c.file.size()));
+    auto source = openFileSource(path.string(), MAX_FILE_BYTES, 5);
+    ASSERT_TRUE(source.ok()) << source.error();
+    const Inspection read = inspectDesign(**source, name, c.thumb);
+    std::filesystem::remove(path);
+    EXPECT_EQ(designFactsJson(read.facts), designFactsJson(f)) << c.what;
+    EXPECT_EQ(read.thumb.has_value(), r.thumb.has_value()) << c.what;
+    if (read.thumb && r.thumb) {
+      EXPECT_TRUE(read.thumb->png == r.thumb->png) << c.what;
+    }
   }
   // Grey art with a profile chunk is summarised as untagged grey.
   const Inspection grey = inspectDesign(tp::writePng(greyIcc), "g.png", false);

@@ -4,6 +4,7 @@
 // the stream or the header's claims.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -200,10 +201,72 @@ TEST(HostileInput, ReadingRefusesWhatIsNotARegularFileInWords) {
         }();
     EXPECT_TRUE(got.finished()) << c.path;
     EXPECT_EQ(got.out.substr(0, c.want.size()), c.want) << c.path;
+    // Reading in pieces opens files the same way, and refuses them in the same words.
+    const auto source = openFileSource(c.path, c.max);
+    EXPECT_FALSE(source.ok()) << c.path;
+    EXPECT_EQ(source.error().substr(0, c.want.size()), c.want) << c.path;
   }
   const auto whole = readFileBytes(small);
   ASSERT_TRUE(whole.ok()) << whole.error();
   EXPECT_EQ(whole->size(), kMiB + 1);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(HostileInput, FileReadInPiecesSkipsRewindsAndEndsWhereAShortenedFileEnds) {
+  const auto dir = std::filesystem::temp_directory_path() / ("korvu-pieces-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "a.bin").string();
+  Bytes bytes(10000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + i / 256);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+
+  for (size_t piece : {size_t(1), size_t(3), size_t(4096), size_t(1) << 20}) {
+    auto source = openFileSource(path, MAX_FILE_BYTES, piece);
+    ASSERT_TRUE(source.ok()) << source.error();
+    FileSource& s = **source;
+    // Reads within the buffer, a skip inside it, a skip past it (a seek), the
+    // end, and the start again.
+    Bytes got;
+    auto take = [&](size_t n) {
+      while (n > 0) {
+        const auto p = s.take(n);
+        if (p.empty()) break;
+        got.insert(got.end(), p.begin(), p.end());
+        n -= p.size();
+      }
+    };
+    take(10);
+    s.skip(2);
+    take(5);
+    s.skip(6000);
+    take(100000);
+    const Bytes want = [&] {
+      Bytes w(bytes.begin(), bytes.begin() + 10);
+      w.insert(w.end(), bytes.begin() + 12, bytes.begin() + 17);
+      w.insert(w.end(), bytes.begin() + 6017, bytes.end());
+      return w;
+    }();
+    EXPECT_EQ(got, want) << "pieces of " << piece;
+    EXPECT_EQ(s.remaining(), 0u);
+    ASSERT_TRUE(s.rewind());
+    got.clear();
+    take(4);
+    EXPECT_EQ(got, Bytes(bytes.begin(), bytes.begin() + 4)) << "pieces of " << piece;
+    EXPECT_TRUE(s.failure().empty());
+  }
+
+  // A design shortened after it was opened ends where it now ends, in words
+  // (a mapped file would kill the process instead).
+  testpng::PngFixture fx;
+  fx.w = 300, fx.h = 200;
+  fx.samples = testpng::randomSamples(300, 200, 6, 8, 5);
+  const Bytes png = testpng::writePng(fx);
+  const std::string design = (dir / "design.png").string();
+  std::ofstream(design, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), long(png.size()));
+  auto source = openFileSource(design, MAX_FILE_BYTES, 1000);
+  ASSERT_TRUE(source.ok()) << source.error();
+  std::filesystem::resize_file(design, png.size() / 2);
+  EXPECT_EQ(gangDecodeSource_(**source, "design.png").error(), "design.png: image data is not a valid zlib stream");
   std::filesystem::remove_all(dir);
 }
 

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 #include <spng.h>
 
-#include <cstring>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "chopped_source.h"
+#include "file_read.h"
 #include "png_reader.h"
 #include "png_writer.h"
 
@@ -13,6 +19,7 @@ namespace {
 
 using testpng::PngFixture;
 using Bytes = std::vector<uint8_t>;
+using testsrc::ChoppedSource;
 
 // libspng's RGBA at the reader's depth (16-bit samples host-endian), or none.
 std::optional<Bytes> reference(const Bytes& file, int depth) {
@@ -29,6 +36,28 @@ std::optional<Bytes> reference(const Bytes& file, int depth) {
   }
   spng_ctx_free(ctx);
   if (!ok) return std::nullopt;
+  return out;
+}
+
+// The file decoded through every kind of source: whole in memory, handed out
+// 1 and 7 bytes at a time, and read from disk 3 bytes at a time. Each gives
+// "ok" and the samples, or the failure text; all must agree.
+std::vector<std::pair<std::string, std::string>> decodedEveryWay(const Bytes& file) {
+  auto text = [](const Result<Image>& r) {
+    return r.ok() ? "ok " + std::string(r->px.begin(), r->px.end()) : r.error();
+  };
+  std::vector<std::pair<std::string, std::string>> out;
+  out.emplace_back("memory", text(gangDecode_(file, "t.png")));
+  for (size_t most : {1, 7}) {
+    ChoppedSource chopped(file, most);
+    out.emplace_back("pieces of " + std::to_string(most), text(gangDecodeSource_(chopped, "t.png")));
+  }
+  const auto path = std::filesystem::temp_directory_path() / ("korvu-reader-" + std::to_string(::getpid()) + ".png");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  auto source = openFileSource(path.string(), MAX_FILE_BYTES, 3);
+  EXPECT_TRUE(source.ok()) << source.error();
+  if (source) out.emplace_back("file", text(gangDecodeSource_(**source, "t.png")));
+  std::filesystem::remove(path);
   return out;
 }
 
@@ -87,14 +116,69 @@ TEST(PngReader, MatchesLibspngForEveryTypeDepthAndInterlace) {
             const auto ref = reference(file, depth);
             ASSERT_TRUE(ref.has_value());
             ASSERT_EQ(img.px, *ref);
-            // Gathering the image data in place (several IDATs into one) gives the same.
-            Bytes own = file;
-            auto gathered = gangDecodeConsuming_(own, "t.png");
-            ASSERT_TRUE(gathered.ok()) << gathered.error();
-            ASSERT_EQ(gathered->px, *ref);
+            // Read a few bytes at a time, every chunk and row boundary falls
+            // inside a piece somewhere: the same.
+            ChoppedSource chopped(file, 5);
+            auto pieces = gangDecodeSource_(chopped, "t.png");
+            ASSERT_TRUE(pieces.ok()) << pieces.error();
+            ASSERT_EQ(pieces->px, *ref);
           }
         }
       }
+    }
+  }
+}
+
+TEST(PngReader, ImageDataSplitAnyWayDecodesTheSameFromEverySource) {
+  using testpng::Chunk;
+  const PngFixture s = made(6, 5, 6, 8, false, 41);
+  const Bytes hdr = testpng::ihdr(6, 5, 8, 6, false);
+  const Bytes lines = testpng::scanLines(s);
+  const Bytes z = testpng::zlib(lines);
+  const std::string want = "ok " + [&] {
+    const Image img = mustDecode(testpng::writePng(s));
+    return std::string(img.px.begin(), img.px.end());
+  }();
+  auto split = [&](const Bytes& data, std::vector<size_t> cuts) {
+    std::vector<Chunk> cs = {{"IHDR", hdr}};
+    size_t at = 0;
+    cuts.push_back(data.size());
+    for (size_t cut : cuts) {
+      cs.push_back({"IDAT", Bytes(data.begin() + long(at), data.begin() + long(std::min(cut, data.size())))});
+      at = std::min(cut, data.size());
+    }
+    cs.push_back({"IEND", {}});
+    return testpng::fromChunks(cs);
+  };
+  std::vector<size_t> everyByte(z.size() - 1);
+  for (size_t i = 0; i < everyByte.size(); ++i) everyByte[i] = i + 1;
+  Bytes endsInChunk = split(z, {10});
+  endsInChunk.resize(8 + 25 + 12 + 10 + 8 + 5);  // inside the second IDAT's data
+  Bytes endsInHeader = split(z, {});
+  endsInHeader.resize(endsInHeader.size() - 12 + 5);  // IEND's header cut: no matter
+  Bytes shortLines(lines.begin(), lines.end() - 7);   // the last row ends early
+  Bytes trailing = z;
+  trailing.insert(trailing.end(), {7, 7, 7, 7});  // bytes after the stream's end
+
+  struct Case {
+    std::string what;
+    Bytes file;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"one IDAT", split(z, {}), want},
+      {"an IDAT per byte", split(z, everyByte), want},
+      {"empty IDATs first, between and last", split(z, {0, 0, 3, 3, 9, z.size()}), want},
+      {"bytes after the zlib stream", split(trailing, {z.size() - 2}), want},
+      {"the file ends inside the image data", endsInChunk, "t.png: image data is not a valid zlib stream"},
+      {"the file ends inside the last chunk's header", endsInHeader, want},
+      {"the data ends inside the last row", split(testpng::zlib(shortLines), {5}), "t.png: image data is cut short"},
+      {"only an empty IDAT", split({}, {}), "t.png: image data is not a valid zlib stream"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [how, got] : decodedEveryWay(c.file)) {
+      EXPECT_EQ(got.substr(0, 64), c.want.substr(0, 64)) << c.what << ", " << how;
+      EXPECT_TRUE(got == c.want) << c.what << ", " << how;
     }
   }
 }
@@ -236,34 +320,72 @@ TEST(PngReader, ChunkWalkToleratesCrcsTrailingChunksAndLeftoverData) {
   EXPECT_EQ(mustDecode(cut).px, want);
 }
 
-TEST(PngReader, GatheringInPlaceKeepsChunksThatFollowTheImageData) {
-  // A palette and its transparency after the first IDAT piece (out of order,
-  // but read): gathering the pieces must not overwrite them.
-  PngFixture s = made(9, 7, 3, 8, false, 31);
-  s.idatPieces = 3;
-  const Bytes plain = testpng::writePng(PngFixture{s});
-  const Image want = mustDecode(plain);
-  Bytes moved;
-  {
-    // Rebuild: IHDR, IDAT pieces, then PLTE and tRNS, then IEND.
-    std::vector<testpng::Chunk> chunks;
-    size_t pos = 8;
-    std::vector<testpng::Chunk> late;
-    while (pos + 8 <= plain.size()) {
-      const uint32_t len = uint32_t(plain[pos]) << 24 | plain[pos + 1] << 16 | plain[pos + 2] << 8 | plain[pos + 3];
-      testpng::Chunk c{std::string(plain.begin() + long(pos) + 4, plain.begin() + long(pos) + 8),
-                       Bytes(plain.begin() + long(pos) + 8, plain.begin() + long(pos) + 8 + len)};
-      pos += 12 + len;
-      if (c.type == "IEND") break;
-      (c.type == "PLTE" || c.type == "tRNS" ? late : chunks).push_back(std::move(c));
+TEST(PngReader, ChunksAfterTheImageDataCountAsIfReadFirst) {
+  // Out of the standard's order, but read: the result is that of a reader that
+  // saw every chunk before the rows, from every kind of source.
+  using testpng::Chunk;
+  const PngFixture pal = made(9, 7, 3, 8, false, 31);
+  const Bytes palLines = testpng::scanLines(pal);
+  const std::string palWant = "ok " + [&] {
+    const Image img = mustDecode(testpng::writePng(pal));
+    return std::string(img.px.begin(), img.px.end());
+  }();
+  const Bytes palZ = testpng::zlib(palLines);
+  const Bytes palHdr = testpng::ihdr(9, 7, 8, 3, false);
+  const Bytes half1(palZ.begin(), palZ.begin() + long(palZ.size() / 2)),
+      half2(palZ.begin() + long(palZ.size() / 2), palZ.end());
+
+  const PngFixture rgba = made(4, 3, 6, 8, false, 2);
+  Bytes badFilter = testpng::scanLines(rgba);
+  badFilter[17] = 9;
+  const Bytes rgbaHdr = testpng::ihdr(4, 3, 8, 6, false);
+  const std::string rgbaWant = "ok " + [&] {
+    const Image img = mustDecode(testpng::writePng(rgba));
+    return std::string(img.px.begin(), img.px.end());
+  }();
+  const Bytes rgbaZ = testpng::zlib(testpng::scanLines(rgba));
+  Bytes phys(9, 0);
+  phys[2] = 0x2e, phys[3] = 0x23, phys[8] = 1;  // 11811 per metre: 300 DPI
+
+  struct Case {
+    std::string what;
+    std::vector<Chunk> chunks;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"palette and transparency between and after the IDATs",
+       {{"IHDR", palHdr}, {"IDAT", half1}, {"PLTE", *pal.plte}, {"IDAT", half2}, {"tRNS", *pal.trns}, {"IEND", {}}},
+       palWant},
+      {"the header after the image data", {{"IDAT", rgbaZ}, {"IHDR", rgbaHdr}, {"IEND", {}}}, rgbaWant},
+      {"a second header changes the first",
+       {{"IHDR", testpng::ihdr(4, 3, 8, 2, false)}, {"IDAT", rgbaZ}, {"IHDR", rgbaHdr}, {"IEND", {}}},
+       rgbaWant},
+      {"a later header's fault outranks a bad filter",
+       {{"IHDR", rgbaHdr},
+        {"IDAT", testpng::zlib(badFilter)},
+        {"IHDR", testpng::ihdr(4, 3, 8, 5, false)},
+        {"IEND", {}}},
+       "t.png: unsupported PNG type"},
+      {"a palette after IEND is not read",
+       {{"IHDR", palHdr}, {"IDAT", palZ}, {"IEND", {}}, {"PLTE", *pal.plte}},
+       "t.png: palette missing"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [how, got] : decodedEveryWay(testpng::fromChunks(c.chunks))) {
+      EXPECT_EQ(got.substr(0, 64), c.want.substr(0, 64)) << c.what << ", " << how;
+      EXPECT_TRUE(got == c.want) << c.what << ", " << how;
     }
-    for (auto& c : late) chunks.push_back(std::move(c));
-    chunks.push_back({"IEND", {}});
-    moved = testpng::fromChunks(chunks);
   }
-  auto r = gangDecodeConsuming_(moved, "t.png");
-  ASSERT_TRUE(r.ok()) << r.error();
-  EXPECT_EQ(r->px, want.px);
+  // A resolution or a profile after the image data is read in the same pass.
+  const Bytes icc = {'p', 0, 0, 0x78, 0x9c, 3, 0, 0, 0, 0, 1};
+  const auto late =
+      gangDecode_(testpng::fromChunks(
+                      {{"IHDR", rgbaHdr}, {"IDAT", rgbaZ}, {"pHYs", phys}, {"iCCP", icc}, {"sRGB", {0}}, {"IEND", {}}}),
+                  "t.png");
+  ASSERT_TRUE(late.ok()) << late.error();
+  EXPECT_EQ(late->dpi, 300.0);
+  EXPECT_EQ(late->icc, icc);
+  EXPECT_TRUE(late->srgb);
 }
 
 TEST(PngReader, FailuresCarryTheNameAndOneReason) {

@@ -48,21 +48,29 @@ Inflated inflateInto(std::span<const std::span<const uint8_t>> pieces, std::span
 
 namespace {
 
-// The page inflates in one call, so the stream is inflated whole (up to the
-// limit) at the first read and handed out from there.
+// The whole input: pieces that do not last are copied as they come; lasting
+// ones (bytes in memory, the only kind this build reads) are used where they
+// lie.
+void gatherInput(InflateInput& input, std::vector<std::span<const uint8_t>>& pieces,
+                 std::vector<std::vector<uint8_t>>& copies) {
+  for (auto p = input.next(); !p.empty(); p = input.next()) {
+    if (!input.lasting()) {
+      copies.emplace_back(p.begin(), p.end());
+      p = copies.back();
+    }
+    pieces.push_back(p);
+  }
+}
+
+// The page inflates in one call, so the input is taken whole and the stream
+// inflated (up to the limit) at the first read, then handed out from there.
 class WholeStream final : public StreamInflater {
  public:
-  WholeStream(std::span<const std::span<const uint8_t>> pieces, size_t limit) : pieces_(pieces), limit_(limit) {}
+  WholeStream(InflateInput& input, size_t limit) : input_(input), limit_(limit) {}
   Inflated read(std::span<uint8_t> out) override {
     if (!started_) {
       started_ = true;
-      auto buffer = gangBigBytes_(limit_);
-      if (!buffer) {
-        got_.fault = InflateFault::outOfMemory;
-      } else {
-        got_ = inflateInto(pieces_, *buffer);
-        bytes_ = std::move(*buffer);
-      }
+      got_ = inflateAll();
     }
     if (!got_.ok()) return {0, got_.fault};
     const size_t n = std::min(out.size(), got_.size - at_);
@@ -72,7 +80,17 @@ class WholeStream final : public StreamInflater {
   }
 
  private:
-  std::span<const std::span<const uint8_t>> pieces_;
+  Inflated inflateAll() {
+    std::vector<std::span<const uint8_t>> pieces;
+    std::vector<std::vector<uint8_t>> copies;
+    gatherInput(input_, pieces, copies);
+    auto buffer = gangBigBytes_(limit_);
+    if (!buffer) return {0, InflateFault::outOfMemory};
+    const Inflated got = inflateInto(pieces, *buffer);
+    bytes_ = std::move(*buffer);
+    return got;
+  }
+  InflateInput& input_;
   size_t limit_;
   bool started_ = false;
   Inflated got_;
@@ -82,8 +100,17 @@ class WholeStream final : public StreamInflater {
 
 }  // namespace
 
-std::unique_ptr<StreamInflater> makeStreamInflater(std::span<const std::span<const uint8_t>> pieces, size_t limit) {
-  return std::make_unique<WholeStream>(pieces, limit);
+std::unique_ptr<StreamInflater> makeStreamInflater(InflateInput& input, size_t limit) {
+  return std::make_unique<WholeStream>(input, limit);
+}
+
+Inflated inflateInto(InflateInput& input, std::span<uint8_t> out, const std::function<void(size_t)>& progress) {
+  std::vector<std::span<const uint8_t>> pieces;
+  std::vector<std::vector<uint8_t>> copies;
+  gatherInput(input, pieces, copies);
+  const Inflated got = inflateInto(pieces, out);
+  if (got.ok()) progress(got.size);
+  return got;
 }
 
 Result<std::vector<uint8_t>> inflateZlib(std::span<const uint8_t> in, size_t sizeHint) {

@@ -24,14 +24,14 @@ Answer factsAnswer(const DesignFacts& facts) {
 Result<Answer> inspect_design(const InspectDesign& c) {
   Inspection r;
   {
-    auto bytes = readFileBytes(c.path);
-    if (!bytes) {
+    auto source = openFileSource(c.path);
+    if (!source) {
       DesignFacts unreadable;
-      unreadable.error = bytes.error();
+      unreadable.error = source.error();
       return factsAnswer(unreadable);
     }
-    r = inspectDesign(*bytes, fileName(c.path).value_or(c.path), !c.thumb.empty());
-  }  // the file's bytes go here; the decoded image went inside inspectDesign
+    r = inspectDesign(**source, fileName(c.path).value_or(c.path), !c.thumb.empty());
+  }  // the file closes here; it was read a piece at a time, and the decoded image went inside inspectDesign
   if (r.thumb) {
     const std::string png(r.thumb->png.begin(), r.thumb->png.end());
     r.thumb.reset();

@@ -99,9 +99,9 @@ std::string fillerId(const json& entry) {
 Result<std::optional<std::vector<uint8_t>>> pathBytes(const json& entry, const std::string& what) {
   const auto it = entry.find("path");
   if (it == entry.end() || !it->is_string()) return fail("path of " + what + " must be text");
-  auto bytes = readFileBytes(it->get<std::string>());
+  auto bytes = readFileVector(it->get<std::string>());
   if (!bytes) return fail(bytes.error());
-  return std::optional<std::vector<uint8_t>>(std::vector<uint8_t>(bytes->data(), bytes->data() + bytes->size()));
+  return std::optional<std::vector<uint8_t>>(std::move(*bytes));
 }
 
 Result<Answer> build_sheet(const BuildSheet& c, const EngineEvents& events) {

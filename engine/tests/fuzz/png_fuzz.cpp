@@ -1,5 +1,6 @@
 // libFuzzer target for the PNG reader: any bytes must decode to a consistent
-// image or fail with a named reason, never crash, leak or read out of bounds;
+// image or fail with a named reason, never crash, leak or read out of bounds,
+// and read a few bytes at a time (as a file is) exactly as they do whole;
 // its profile summary must come out whole; small images then go through dust
 // stripping, trimming, statistics and scaling.
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "../support/chopped_source.h"
 #include "alpha_stats.h"
 #include "png_reader.h"
 #include "profile.h"
@@ -15,6 +17,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto r = korvu::gangDecode_(std::span<const uint8_t>(data, size), "f");
+  {
+    korvu::testsrc::ChoppedSource pieces(std::span<const uint8_t>(data, size), size ? 1 + data[size - 1] % 16 : 1);
+    const auto again = korvu::gangDecodeSource_(pieces, "f");
+    if (again.ok() != r.ok() || again.error() != r.error()) std::abort();
+    if (r.ok() && (again->px != r->px || again->icc != r->icc || again->dpi != r->dpi || again->srgb != r->srgb))
+      std::abort();
+  }
   if (r.ok()) {
     const korvu::Image& img = *r;
     if (img.px.size() != img.pixels() * 4 * img.sampleBytes()) std::abort();
