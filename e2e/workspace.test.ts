@@ -289,6 +289,8 @@ describe("narrow windows", () => {
     const wide = await open(1440);
     expect(await wide.isVisible("#sizeChip")).toBe(true);
     expect(await wide.isVisible(".brand-sub")).toBe(true);
+    // As it reads on screen, not as written in the markup: no restyling of its letters.
+    expect(await wide.innerText(".brand-sub")).toBe("Gang Sheets");
     await wide.close();
 
     for (const width of [1000, 900]) {
