@@ -72,6 +72,12 @@ describe("creating an order sheet", () => {
     expect(await page.textContent("#modal .success h3")).toBe("✅ 3 transfers on one sheet");
     expect(await page.textContent("#modal .success")).toMatch(/Saved in Order Sheets as Order 7\.png \(\d+(\.\d)? MB\)$/);
     expect(await page.textContent("#modal .rline")).toBe("Sent to the RIP hot folder.");
+    // With the hot folder set the foot holds five buttons: they wrap inside the dialog, none is pushed out of sight.
+    const outside = await page.$$eval("#modal .modal-foot .btn", (bs) => {
+      const box = document.getElementById("modal")!.getBoundingClientRect();
+      return bs.filter((b) => b.getBoundingClientRect().left < box.left || b.getBoundingClientRect().right > box.right).map((b) => b.textContent);
+    });
+    expect(outside).toEqual([]);
     expect(await page.$$eval("#modal canvas", (cs) => cs.map((c) => (c as HTMLCanvasElement).width))).toEqual([300]);
     // The preview is drawn into its own canvas: the film's checkerboard covers its corner.
     const corner = await page.$$eval("#modal canvas[data-rv]", (cs) =>

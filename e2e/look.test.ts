@@ -63,6 +63,34 @@ describe("the look", () => {
     await page.close();
   });
 
+  it("draws the checkerboard in 16 px squares behind thumbnails and 8 px squares behind sheet items", async () => {
+    const page = await open();
+    await page.evaluate(() => {
+      for (const [cls, top] of [["thumb", 100], ["sthumb", 300]] as const) {
+        const d = document.createElement("div");
+        d.className = cls;
+        d.style.cssText = `position:fixed;left:0;top:${top}px;width:64px;z-index:99`;
+        document.body.append(d);
+      }
+    });
+    // The length of the first run of one colour along a row inside each box.
+    const runs = [];
+    for (const y of [110, 310]) {
+      const png = await page.screenshot({ clip: { x: 0, y, width: 64, height: 1 } });
+      runs.push(
+        await page.evaluate(async (bytes) => {
+          const d = await DureRizeve.decode(new Uint8Array(bytes), "row.png");
+          const at = (x: number) => [...d.px.slice(x * 4, x * 4 + 3)].join();
+          let n = 1;
+          while (n < d.w && at(n) === at(0)) n++;
+          return n;
+        }, [...png]),
+      );
+    }
+    expect(runs).toEqual([16, 8]);
+    await page.close();
+  });
+
   it("shows a dialog centred above the dark layer and the message line above both", async () => {
     const page = await open();
     await page.evaluate(() => void KorvuApp.ask("New customer", "Customer name", "", "Create folder", "Makes a folder for their designs in the library."));

@@ -289,6 +289,8 @@ describe("narrow windows", () => {
     const wide = await open(1440);
     expect(await wide.isVisible("#sizeChip")).toBe(true);
     expect(await wide.isVisible(".brand-sub")).toBe(true);
+    // As it reads on screen, not as written in the markup: no restyling of its letters.
+    expect(await wide.innerText(".brand-sub")).toBe("Gang Sheets");
     await wide.close();
 
     for (const width of [1000, 900]) {
@@ -300,6 +302,17 @@ describe("narrow windows", () => {
       expect(await page.evaluate(() => document.documentElement.scrollWidth)).toBeLessThanOrEqual(width);
       const top = await page.evaluate(() => [...document.querySelectorAll(".top > *")].map((c) => c.getBoundingClientRect().right));
       expect(Math.max(...top)).toBeLessThanOrEqual(width);
+      // The action cards, RIP button and hot folder path included, stay inside the sheet column.
+      await page.evaluate(async () => {
+        KorvuApp.S.settings!.hotFolder = "/Demo Library/Hot";
+        KorvuApp.S.sheet.items.push({ customer: "Bob", file: "b.png", qty: 1 });
+        await KorvuApp.drawPanel();
+      });
+      const spill = await page.evaluate(() => {
+        const col = document.querySelector(".col.sheet")!.getBoundingClientRect().right;
+        return [...document.querySelectorAll(".actcard, .actcard .btn")].map((c) => c.getBoundingClientRect().right).filter((r) => r > col);
+      });
+      expect(spill).toEqual([]);
       await page.close();
     }
   });

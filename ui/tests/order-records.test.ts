@@ -159,8 +159,8 @@ describe("the history's lines", () => {
     ]);
   });
 
-  it.each([["../Elsewhere"], [".."], ["."], ["a/b"], ["a\\..\\..\\b"], ["/abs"]])(
-    "leaves out an item whose customer %j is a path, never letting it reach a folder outside Customers",
+  it.each([["../Elsewhere"], [".."], ["."], ["a/b"], ["a\\..\\..\\b"], ["/abs"], [""], [null]])(
+    "leaves out an item whose customer %j is a path or empty, never letting it reach a folder other than its own",
     (customer) => {
       const r = tidyRecord({ items: [{ customer, file: "x.png", qty: 1 }, { customer: "A", file: "../y.png", qty: 2 }] });
       expect(itemsOf(r)).toEqual([{ customer: "A", file: "../y.png", qty: 2 }]);

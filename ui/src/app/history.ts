@@ -101,10 +101,11 @@ export async function renderHistory(): Promise<void> {
  * from a folder anyone on the shared drive can edit, and the sheet panel
  * lists each item's customer folder, inspects its designs and writes their
  * facts and thumbnails there, so a name that climbs out ("..", "../x") must
- * never reach the sheet. A file name needs no such check: it is only ever
+ * never reach the sheet; nor may an empty name (a null item tidied to
+ * defaults), which would name the Customers folder itself. A file name needs no such check: it is only ever
  * matched against the folder's listing.
  */
-const insideCustomers = (customer: string): boolean => customer !== "." && customer !== ".." && !/[/\\]/.test(customer);
+const insideCustomers = (customer: string): boolean => customer !== "" && customer !== "." && customer !== ".." && !/[/\\]/.test(customer);
 
 /**
  * The record's items as sheet items, one for one and in its order, less
