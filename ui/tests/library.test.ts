@@ -33,6 +33,9 @@ describe("customer marks", () => {
     ["  zed  shop ", "ZS", "Z"],
     ["3M", "3M", ""],
     ["Émile", "ÉM", ""],
+    // Unicode white space only: next line separates words, a byte order mark does not.
+    ["\u0085big\u0085top", "BT", "B"],
+    ["\uFEFFbob", "\uFEFFB", ""],
   ])("%j: mark %s, letter %j", (name, mark, letter) => {
     expect(customerMark(name)).toBe(mark);
     expect(customerLetter(name)).toBe(letter);
