@@ -296,6 +296,47 @@ describe("customers", () => {
     await page.close();
   });
 
+  // Designs still being read when their customer's folder moves or goes: the
+  // facts pass must not write its facts or thumbnails back to the old path,
+  // which would make the folder again (a customer archived, deleted or renamed
+  // would be back in the list).
+  it.each([
+    ["archived", "Busy archived."],
+    ["deleted", "Busy deleted."],
+    ["renamed", "Renamed to Calm."],
+  ])("leaves no folder behind when the customer is %s while its designs are read", async (action, done) => {
+    const page = await open();
+    await newCustomer(page, "Busy");
+    // Every design read waits until the test lets it go.
+    await page.evaluate(() => {
+      const inspect = Backend.inspectDesign.bind(Backend);
+      const w = window as unknown as { go: () => void };
+      const gate = new Promise<void>((resolve) => (w.go = resolve));
+      Backend.inspectDesign = async (path, thumb) => {
+        await gate;
+        return inspect(path, thumb);
+      };
+    });
+    await pick(page, Array.from({ length: 12 }, (_, i) => png(`d${i}.png`, 40, 40, 300)));
+    await page.waitForSelector(card("d11.png"));
+    if (action === "archived") {
+      await page.click("[data-act=archiveCustomer]");
+      await page.click("#modal [data-act=confirmOk]");
+    } else if (action === "deleted") {
+      await page.click("[data-act=deleteCustomer]");
+      await answer(page, "Busy");
+    } else {
+      await page.click("[data-act=renameCustomer]");
+      await answer(page, "Calm");
+    }
+    await page.evaluate(() => (window as unknown as { go: () => void }).go());
+    await says(page, done);
+    await settled(page);
+    const customers = await page.evaluate((d) => Backend.listDir(`${d}/Customers`).then((l) => l.map((e) => e.name).sort()), lib);
+    expect(customers).toEqual(action === "renamed" ? ["Calm"] : action === "archived" ? [".archived"] : []);
+    await page.close();
+  });
+
   it("draws only the newer customer when another is opened before the facts pass ends", async () => {
     const page = await open();
     await newCustomer(page, "A");

@@ -2,7 +2,7 @@
 // the order sheet records that name it), archive it out of sight, bring it
 // back, delete it for good, and open its folder or the library's.
 import { customerListHandlers, loadCustomers, renderCustomers, sortCustomers } from "./customers";
-import { pickCustomer, renderDesigns, renderDesignsHead } from "./designs";
+import { pickCustomer, renderDesigns, renderDesignsHead, stopFactsPass } from "./designs";
 import { ask, closeModal, confirmBox, modal } from "./dialogs";
 import { dropThumbs } from "./thumbs";
 import type { Handlers } from "./handlers";
@@ -12,7 +12,7 @@ import { renderSheet } from "./panels";
 import { renameCustomerFix, rewriteRecords } from "./records";
 import { S } from "./state";
 import { saveSheetSoon } from "./store";
-import { toast } from "./toast";
+import { fail, toast } from "./toast";
 import { baseName, cleanName, customerDir, customersDir, errText, join, libraryDir, plural } from "./util";
 
 const B = () => globalThis.Backend;
@@ -32,6 +32,21 @@ export function forgetCustomer(name: string): void {
   if (S.current === name) {
     S.current = null;
     S.designs = [];
+  }
+}
+
+/**
+ * Moves or deletes the open customer's folder once its facts pass has
+ * stopped. When the disk refuses, the customer is opened again so that the
+ * designs the pass left unread are read after all.
+ */
+async function withPassStopped(c: string, step: () => Promise<void>): Promise<void> {
+  await stopFactsPass();
+  try {
+    await step();
+  } catch (e) {
+    if (S.current === c) pickCustomer(c).catch(fail);
+    throw e;
   }
 }
 
@@ -73,7 +88,7 @@ export async function renameCustomer(): Promise<void> {
   if (S.customers.some((c) => c.name !== old && c.name.toLowerCase() === name.toLowerCase())) {
     return toast(`${name} is already a customer.`, true);
   }
-  await B().rename(customerDir(old), customerDir(name));
+  await withPassStopped(old, () => B().rename(customerDir(old), customerDir(name)));
 
   if (S.meta[old]) S.meta[name] = S.meta[old];
   delete S.meta[old];
@@ -110,7 +125,7 @@ export async function archiveCustomer(): Promise<void> {
   if (!ok) return;
   await B().makeDir(archiveDir());
   const target = await freeFolderName(c, (n) => B().exists(join(archiveDir(), n)));
-  await B().rename(customerDir(c), join(archiveDir(), target));
+  await withPassStopped(c, () => B().rename(customerDir(c), join(archiveDir(), target)));
   forgetCustomer(c);
   redrawAfterLeaving();
   toast(`${c} archived.`);
@@ -128,7 +143,7 @@ export async function deleteCustomer(): Promise<void> {
   );
   if (typed === null) return;
   if (typed.trim().toLowerCase() !== c.toLowerCase()) return toast("The name did not match — nothing was deleted.", true);
-  await B().remove(customerDir(c), libraryDir());
+  await withPassStopped(c, () => B().remove(customerDir(c), libraryDir()));
   forgetCustomer(c);
   redrawAfterLeaving();
   toast(`${c} deleted.`);

@@ -32,6 +32,16 @@ let factsPass: Promise<void> = Promise.resolve();
 /** The facts pass of the latest opening (for tests and the benchmark). */
 export const factsSettled = (): Promise<void> => factsPass;
 
+/**
+ * Stops the open customer's facts pass and waits for the designs it has in
+ * hand. Run before the customer's folder moves or goes: a pass still running
+ * would write facts and thumbnails to the old path and so make the folder again.
+ */
+export async function stopFactsPass(): Promise<void> {
+  pickToken++;
+  await factsPass;
+}
+
 async function listDesigns(name: string): Promise<DesignEntry[]> {
   const entries = await B().listDir(customerDir(name));
   return entries
