@@ -2,7 +2,7 @@
 // the order sheet records that name it), archive it out of sight, bring it
 // back, delete it for good, and open its folder or the library's.
 import { customerListHandlers, loadCustomers, renderCustomers, sortCustomers } from "./customers";
-import { pickCustomer, renderDesigns, renderDesignsHead, stopFactsPass } from "./designs";
+import { pickCustomer, renderDesigns, renderDesignsHead, withPassStopped } from "./designs";
 import { ask, closeModal, confirmBox, modal } from "./dialogs";
 import { dropThumbs } from "./thumbs";
 import type { Handlers } from "./handlers";
@@ -12,7 +12,7 @@ import { renderSheet } from "./panels";
 import { renameCustomerFix, rewriteRecords } from "./records";
 import { S } from "./state";
 import { saveSheetSoon } from "./store";
-import { fail, toast } from "./toast";
+import { toast } from "./toast";
 import { baseName, cleanName, customerDir, customersDir, errText, join, libraryDir, plural } from "./util";
 
 const B = () => globalThis.Backend;
@@ -32,21 +32,6 @@ export function forgetCustomer(name: string): void {
   if (S.current === name) {
     S.current = null;
     S.designs = [];
-  }
-}
-
-/**
- * Moves or deletes the open customer's folder once its facts pass has
- * stopped. When the disk refuses, the customer is opened again so that the
- * designs the pass left unread are read after all.
- */
-async function withPassStopped(c: string, step: () => Promise<void>): Promise<void> {
-  await stopFactsPass();
-  try {
-    await step();
-  } catch (e) {
-    if (S.current === c) pickCustomer(c).catch(fail);
-    throw e;
   }
 }
 
