@@ -57,6 +57,19 @@ const settled = (page: Page) => page.evaluate(() => KorvuApp.factsSettled());
 const readFile = (page: Page, path: string) => page.evaluate((p) => Backend.readText(p), path);
 const lib = "/Demo Library";
 
+/** Makes every design read wait until releaseDesignReads. */
+const holdDesignReads = (page: Page) =>
+  page.evaluate(() => {
+    const inspect = Backend.inspectDesign.bind(Backend);
+    const w = window as unknown as { go: () => void };
+    const gate = new Promise<void>((resolve) => (w.go = resolve));
+    Backend.inspectDesign = async (path, thumb) => {
+      await gate;
+      return inspect(path, thumb);
+    };
+  });
+const releaseDesignReads = (page: Page) => page.evaluate(() => (window as unknown as { go: () => void }).go());
+
 describe("importing designs", () => {
   it("copies PNGs by the file chooser, numbers a taken name, refuses what is not a PNG, and fills the cards in", async () => {
     const page = await open();
@@ -296,6 +309,38 @@ describe("customers", () => {
     await page.close();
   });
 
+  // Designs still being read when their customer's folder moves or goes: the
+  // facts pass must not write its facts or thumbnails back to the old path,
+  // which would make the folder again (a customer archived, deleted or renamed
+  // would be back in the list).
+  it.each([
+    ["archived", "Busy archived."],
+    ["deleted", "Busy deleted."],
+    ["renamed", "Renamed to Calm."],
+  ])("leaves no folder behind when the customer is %s while its designs are read", async (action, done) => {
+    const page = await open();
+    await newCustomer(page, "Busy");
+    await holdDesignReads(page);
+    await pick(page, Array.from({ length: 12 }, (_, i) => png(`d${i}.png`, 40, 40, 300)));
+    await page.waitForSelector(card("d11.png"));
+    if (action === "archived") {
+      await page.click("[data-act=archiveCustomer]");
+      await page.click("#modal [data-act=confirmOk]");
+    } else if (action === "deleted") {
+      await page.click("[data-act=deleteCustomer]");
+      await answer(page, "Busy");
+    } else {
+      await page.click("[data-act=renameCustomer]");
+      await answer(page, "Calm");
+    }
+    await releaseDesignReads(page);
+    await says(page, done);
+    await settled(page);
+    const customers = await page.evaluate((d) => Backend.listDir(`${d}/Customers`).then((l) => l.map((e) => e.name).sort()), lib);
+    expect(customers).toEqual(action === "renamed" ? ["Calm"] : action === "archived" ? [".archived"] : []);
+    await page.close();
+  });
+
   it("draws only the newer customer when another is opened before the facts pass ends", async () => {
     const page = await open();
     await newCustomer(page, "A");
@@ -329,6 +374,38 @@ describe("customers", () => {
     expect(await cardNames(page)).toEqual(["same"]);
     expect(await page.textContent(`${card("same.png")} .dsize`)).toBe("0.29 × 0.29 in90 × 90 px");
     await page.waitForSelector(`${card("same.png")} .thumb img`);
+    await page.close();
+  });
+
+  // A design renamed or deleted while it is still being read: the read must
+  // not leave facts or a thumbnail under the name that is gone.
+  it.each([
+    ["deleted", "Deleted d0.png.", "d0.png"],
+    ["renamed", "Renamed to e0.", "e0.png"],
+  ])("leaves nothing under the old name when a design is %s while it is read", async (action, done, left) => {
+    const page = await open();
+    await newCustomer(page, "Quick");
+    await holdDesignReads(page);
+    await pick(page, Array.from({ length: 12 }, (_, i) => png(`d${i}.png`, 40, 40, 300)));
+    await page.waitForSelector(card("d11.png"));
+    if (action === "deleted") {
+      await page.click(`${card("d0.png")} [data-act=deleteDesign]`);
+      await page.click("#modal [data-act=confirmOk]");
+    } else {
+      await page.click(`${card("d0.png")} [data-act=renameDesign]`);
+      await answer(page, "e0");
+    }
+    await releaseDesignReads(page);
+    await says(page, done);
+    await settled(page);
+    const names = (path: string) => page.evaluate((p) => Backend.listDir(p).then((l) => l.map((e) => e.name)), path);
+    const dir = `${lib}/Customers/Quick`;
+    const facts = Object.keys(JSON.parse((await readFile(page, `${dir}/.designs.json`)) ?? "{}").files);
+    const thumbs = await names(`${dir}/.thumbs`);
+    for (const list of [facts, thumbs]) {
+      expect(list).not.toContain("d0.png");
+      if (action === "renamed") expect(list).toContain(left);
+    }
     await page.close();
   });
 

@@ -249,6 +249,38 @@ describe("the settings dialog", () => {
     await page.close();
   });
 
+  it("stops reading the old library's designs, so none of their facts land in the new library", async () => {
+    const page = await open();
+    await newCustomer(page, "Busy");
+    // Every design read waits until the test lets it go.
+    await page.evaluate(() => {
+      const inspect = Backend.inspectDesign.bind(Backend);
+      const w = window as unknown as { go: () => void };
+      const gate = new Promise<void>((resolve) => (w.go = resolve));
+      Backend.inspectDesign = async (path, thumb) => {
+        await gate;
+        return inspect(path, thumb);
+      };
+    });
+    const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("[data-act=addPngs]")]);
+    await chooser.setFiles(
+      Array.from({ length: 12 }, (_, i) => ({ name: `d${i}.png`, mimeType: "image/png", buffer: Buffer.from(makePng({ w: 20, h: 20, dpi: 300, rgba: solid(20, 20, [200, 40, 40, 255], 2) })) })),
+    );
+    await page.waitForSelector(`#designGrid .dcard[data-file="d11.png"]`);
+
+    await openSettings(page);
+    const asked = answerPicker(page, "/Shared/Library");
+    await page.click("#modal [data-act=pickLibrary]");
+    await asked;
+    await page.waitForFunction(() => document.getElementById("libPath")?.textContent === "/Shared/Library");
+    await page.click("#modal button[type=submit]");
+    await page.evaluate(() => (window as unknown as { go: () => void }).go());
+    await page.waitForFunction(() => document.getElementById("toast")?.textContent === "Settings saved.");
+    await page.evaluate(() => KorvuApp.factsSettled());
+    expect(await page.evaluate(() => Backend.listDir("/Shared/Library/Customers").then((l) => l.map((e) => e.name)))).toEqual([]);
+    await page.close();
+  });
+
   it("lets go of the open customer's head and the old customers when the new library can't be reached", async () => {
     const page = await open();
     await newCustomer(page, "Acme");

@@ -33,6 +33,9 @@ describe("customer marks", () => {
     ["  zed  shop ", "ZS", "Z"],
     ["3M", "3M", ""],
     ["Émile", "ÉM", ""],
+    // Unicode white space only: next line separates words, a byte order mark does not.
+    ["\u0085big\u0085top", "BT", "B"],
+    ["\uFEFFbob", "\uFEFFB", ""],
   ])("%j: mark %s, letter %j", (name, mark, letter) => {
     expect(customerMark(name)).toBe(mark);
     expect(customerLetter(name)).toBe(letter);
@@ -83,6 +86,14 @@ describe("print widths", () => {
     [1000, 3, 333.3, "At 3 in this design is 333 DPI. Korvu keeps that resolution and does not add detail."],
     [3001, 10, 300, ""], // 10.0033 in differs by less than 0.005 in
     [3020, 10, 300, "Set to 10.07 in wide (300 DPI). Korvu does not add detail."],
+    // The limits themselves count: exactly 4 % off 300 or 150 DPI, and exactly 0.005 in off.
+    [3120, 10, 300, "Set to 10.4 in wide (300 DPI). Korvu does not add detail."],
+    [2880, 10, 300, "Set to 9.6 in wide (300 DPI). Korvu does not add detail."],
+    [1560, 10, 150, "Set to 10.4 in wide (150 DPI). Korvu does not add detail."],
+    [1440, 10, 150, "Set to 9.6 in wide (150 DPI). Korvu does not add detail."],
+    [600, 2.005, 300, "Set to 2 in wide (300 DPI). Korvu does not add detail."],
+    [600, 1.995, 300, "Set to 2 in wide (300 DPI). Korvu does not add detail."],
+    [600, 2.0049, 300, ""],
   ])("%i px at %s in → %s DPI", (px, w, dpi, note) => {
     expect(widthDpi(px, w)).toEqual({ dpi, note });
   });

@@ -8,6 +8,9 @@ describe("cleanName", () => {
     ['x*y?z"<>|w', "x y z w"],
     ["tab\u0001bell", "tab bell"],
     ["\u00A0Caf\u00E9\u2003Shop\u3000", "Café Shop"],
+    // Unicode white space, no more and no less: next line is one, a byte order mark is not.
+    ["\u0085Next\u0085\u0085Line\u0085", "Next Line"],
+    ["a\uFEFFb", "a\uFEFFb"],
     ["...hidden", "hidden"],
     ["name. . .", "name"],
     [". spaced", "spaced"],

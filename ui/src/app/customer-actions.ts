@@ -2,7 +2,7 @@
 // the order sheet records that name it), archive it out of sight, bring it
 // back, delete it for good, and open its folder or the library's.
 import { customerListHandlers, loadCustomers, renderCustomers, sortCustomers } from "./customers";
-import { pickCustomer, renderDesigns, renderDesignsHead } from "./designs";
+import { pickCustomer, renderDesigns, renderDesignsHead, withPassStopped } from "./designs";
 import { ask, closeModal, confirmBox, modal } from "./dialogs";
 import { dropThumbs } from "./thumbs";
 import type { Handlers } from "./handlers";
@@ -73,7 +73,7 @@ export async function renameCustomer(): Promise<void> {
   if (S.customers.some((c) => c.name !== old && c.name.toLowerCase() === name.toLowerCase())) {
     return toast(`${name} is already a customer.`, true);
   }
-  await B().rename(customerDir(old), customerDir(name));
+  await withPassStopped(old, () => B().rename(customerDir(old), customerDir(name)));
 
   if (S.meta[old]) S.meta[name] = S.meta[old];
   delete S.meta[old];
@@ -110,7 +110,7 @@ export async function archiveCustomer(): Promise<void> {
   if (!ok) return;
   await B().makeDir(archiveDir());
   const target = await freeFolderName(c, (n) => B().exists(join(archiveDir(), n)));
-  await B().rename(customerDir(c), join(archiveDir(), target));
+  await withPassStopped(c, () => B().rename(customerDir(c), join(archiveDir(), target)));
   forgetCustomer(c);
   redrawAfterLeaving();
   toast(`${c} archived.`);
@@ -128,7 +128,7 @@ export async function deleteCustomer(): Promise<void> {
   );
   if (typed === null) return;
   if (typed.trim().toLowerCase() !== c.toLowerCase()) return toast("The name did not match — nothing was deleted.", true);
-  await B().remove(customerDir(c), libraryDir());
+  await withPassStopped(c, () => B().remove(customerDir(c), libraryDir()));
   forgetCustomer(c);
   redrawAfterLeaving();
   toast(`${c} deleted.`);

@@ -32,6 +32,31 @@ let factsPass: Promise<void> = Promise.resolve();
 /** The facts pass of the latest opening (for tests and the benchmark). */
 export const factsSettled = (): Promise<void> => factsPass;
 
+/**
+ * Stops the open customer's facts pass and waits for the designs it has in
+ * hand. Run before the customer's folder moves or goes: a pass still running
+ * would write facts and thumbnails to the old path and so make the folder again.
+ */
+export async function stopFactsPass(): Promise<void> {
+  pickToken++;
+  await factsPass;
+}
+
+/**
+ * Runs a step that moves or deletes files of the open customer once its
+ * facts pass has stopped. When the disk refuses, the customer is opened again
+ * so that the designs the pass left unread are read after all.
+ */
+export async function withPassStopped<T>(c: string, step: () => Promise<T>): Promise<T> {
+  await stopFactsPass();
+  try {
+    return await step();
+  } catch (e) {
+    if (S.current === c) pickCustomer(c).catch(fail);
+    throw e;
+  }
+}
+
 async function listDesigns(name: string): Promise<DesignEntry[]> {
   const entries = await B().listDir(customerDir(name));
   return entries
@@ -266,7 +291,7 @@ export async function renameDesign(file: string): Promise<void> {
     return toast(`${next} is already in ${c}.`, true);
   }
   const dir = customerDir(c);
-  await B().rename(join(dir, file), join(dir, next));
+  await withPassStopped(c, () => B().rename(join(dir, file), join(dir, next)));
   const thumbs = join(dir, ".thumbs");
   if (await B().exists(join(thumbs, file)).catch(() => false)) await B().rename(join(thumbs, file), join(thumbs, next)).catch(() => undefined);
 
@@ -303,7 +328,7 @@ export async function deleteDesign(file: string): Promise<void> {
   );
   if (!ok) return;
   const dir = customerDir(c);
-  await B().remove(join(dir, file), libraryDir());
+  await withPassStopped(c, () => B().remove(join(dir, file), libraryDir()));
   await B().remove(join(dir, ".thumbs", file), libraryDir()).catch(() => undefined);
   const problems: string[] = [];
   const meta = await loadMeta(c);

@@ -21,15 +21,19 @@ export function customerColor(name: string): string {
   return FOLDER_COLORS[h % 10];
 }
 
+// Unicode's white space, as names are cleaned with: trim() and \s miss U+0085
+// (next line), which a folder made in a file manager may hold, and take U+FEFF.
+const trimmed = (name: string): string => name.replace(/^\p{White_Space}+|\p{White_Space}+$/gu, "");
+
 /** Up to two capitals: the first letters of the first two words, or the first two characters. */
 export function customerMark(name: string): string {
-  const words = name.trim().split(/\s+/u).filter(Boolean);
-  const mark = words.length >= 2 ? Array.from(words[0])[0] + Array.from(words[1])[0] : Array.from(name.trim()).slice(0, 2).join("");
+  const words = trimmed(name).split(/\p{White_Space}+/u).filter(Boolean);
+  const mark = words.length >= 2 ? Array.from(words[0])[0] + Array.from(words[1])[0] : Array.from(trimmed(name)).slice(0, 2).join("");
   return mark.toUpperCase();
 }
 
 /** The letter A to Z the name files under in the letter strip, or "". */
 export function customerLetter(name: string): string {
-  const first = name.trim().charAt(0).toUpperCase();
+  const first = trimmed(name).charAt(0).toUpperCase();
   return /^[A-Z]$/.test(first) ? first : "";
 }

@@ -6,7 +6,7 @@
 import type { Handlers } from "./handlers";
 import { closeModal, modal } from "./dialogs";
 import { loadCustomers, renderCustomers } from "./customers";
-import { renderDesigns, renderDesignsHead } from "./designs";
+import { renderDesigns, renderDesignsHead, stopFactsPass } from "./designs";
 import { renderHistory, renderSheet } from "./panels";
 import { checked as sheetDesignsChecked } from "./sheet-infos";
 import { S } from "./state";
@@ -234,6 +234,9 @@ function readForm(): SettingsForm {
 
 /** Lets go of everything known about the old library and lists the new one's customers. */
 async function followLibrary(): Promise<void> {
+  // A facts pass of the old library's open customer would go on under the
+  // new library's paths, and write its facts into a same-named folder there.
+  await stopFactsPass();
   S.meta = {};
   S.metaDirty = {};
   // What was found on disk was found in the old library: each design on the

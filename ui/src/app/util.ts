@@ -51,14 +51,18 @@ export const plural = (n: number, word: string): string => `${n} ${word}${n === 
 const BAD_NAME = /[\\/:*?"<>|\u0000-\u001F]/g;
 const RESERVED = /^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\..*)?$/i;
 
+// White space is Unicode's: \s and trim() miss U+0085 (next line) and take
+// U+FEFF (a byte order mark), which is no space and must stay in a name.
+const trimSpace = (t: string): string => t.replace(/^\p{White_Space}+|\p{White_Space}+$/gu, "");
+
 /** A name safe as a file or folder name on Mac and Windows; "" when nothing usable is left. */
 export function cleanName(s: unknown): string {
   let t = String(s ?? "").replace(BAD_NAME, " ");
-  t = t.replace(/\s+/gu, " ").trim();
+  t = trimSpace(t.replace(/\p{White_Space}+/gu, " "));
   t = t.replace(/^\.+/, "");
-  t = t.replace(/[.\s]+$/u, "");
+  t = t.replace(/[.\p{White_Space}]+$/u, "");
   if (RESERVED.test(t)) t += " _";
-  return Array.from(t).slice(0, 120).join("").trim();
+  return trimSpace(Array.from(t).slice(0, 120).join(""));
 }
 
 function rawText(e: unknown): string {

@@ -20,6 +20,11 @@ export function presetMatch(inches: number): string {
 
 const NUDGE_DPIS = [300, 150];
 const NUDGE = 0.04;
+/** The smallest width difference the note reports, in inches. */
+const NOTE_DIFF = 0.005;
+// Both limits count as reached at their decimal value: in binary 312 ÷ 300 − 1
+// comes out a hair past 0.04, and 2.005 − 600 ÷ 300 a hair short of 0.005.
+const SLACK = 1e-9;
 
 /**
  * The DPI that a print width of w inches gives art px pixels wide, and the
@@ -28,10 +33,10 @@ const NUDGE = 0.04;
  */
 export function widthDpi(px: number, w: number): { dpi: number; note: string } {
   const raw = px / w;
-  const near = NUDGE_DPIS.find((d) => Math.abs(raw / d - 1) <= NUDGE);
+  const near = NUDGE_DPIS.find((d) => Math.abs(raw / d - 1) <= NUDGE + SLACK);
   if (near !== undefined) {
     const width = px / near;
-    const note = Math.abs(width - w) >= 0.005 ? `Set to ${inch(width)} in wide (${near} DPI). Korvu does not add detail.` : "";
+    const note = Math.abs(width - w) >= NOTE_DIFF - SLACK ? `Set to ${inch(width)} in wide (${near} DPI). Korvu does not add detail.` : "";
     return { dpi: near, note };
   }
   const dpi = Math.round(raw * 10) / 10;
