@@ -16,6 +16,7 @@ namespace korvu {
 namespace {
 
 std::optional<std::string> realPath(const std::string& path) {
+  if (holdsNul(path)) return std::nullopt;
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (!resolved) return std::nullopt;
   std::string out(resolved);
@@ -61,6 +62,10 @@ Result<Done> rename_path(const std::string& from, const std::string& to, const R
   std::string lastReason;
   for (int attempt = 0; attempt < kRenameAttempts; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(pauses.rename);
+    if (holdsNul(from) || holdsNul(to)) {
+      lastReason = kNulInPath;
+      continue;
+    }
     if (::rename(from.c_str(), to.c_str()) == 0) return Done{};
     lastReason = osReason(errno);
   }
@@ -92,7 +97,7 @@ Result<Done> delete_path(const std::string& path, const std::string& library) {
 
 Result<Done> open_path(const std::string& path, Launcher& launcher) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return fail(path + " isn't there");
+  if (holdsNul(path) || ::stat(path.c_str(), &st) != 0) return fail(path + " isn't there");
   const auto ext = extensionOf(path);
   const bool png = S_ISREG(st.st_mode) && ext && equalsAsciiNoCase(*ext, "png");
   const bool folder = S_ISDIR(st.st_mode) && !(ext && equalsAsciiNoCase(*ext, "app"));

@@ -14,7 +14,10 @@ namespace korvu {
 
 namespace {
 
-Failure cantRead(const std::string& path, int err) { return fail("Can't read " + path + ": " + osReason(err)); }
+Failure cantRead(const std::string& path, const std::string& reason) {
+  return fail("Can't read " + path + ": " + reason);
+}
+Failure cantRead(const std::string& path, int err) { return cantRead(path, osReason(err)); }
 
 // Reads until `want` bytes are in or the file ends; 0 or an errno.
 int readUpTo(int fd, std::string& out, size_t want) {
@@ -35,6 +38,7 @@ int readUpTo(int fd, std::string& out, size_t want) {
 }
 
 Result<std::string> readWhole(const std::string& path) {
+  if (holdsNul(path)) return cantRead(path, kNulInPath);
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return cantRead(path, errno);
   struct stat st{};
@@ -56,7 +60,7 @@ Result<std::string> readWhole(const std::string& path) {
 
 bool exists(const std::string& path) {
   struct stat st{};
-  return ::stat(path.c_str(), &st) == 0;
+  return !holdsNul(path) && ::stat(path.c_str(), &st) == 0;
 }
 
 Result<std::vector<DirEntry>> list_dir(const std::string& path) {
@@ -83,6 +87,7 @@ Result<std::vector<DirEntry>> list_dir(const std::string& path) {
 Result<std::string> read_bytes(const std::string& path) { return readWhole(path); }
 
 Result<std::string> read_head(const std::string& path, uint64_t len) {
+  if (holdsNul(path)) return cantRead(path, kNulInPath);
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return cantRead(path, errno);
   const size_t want = static_cast<size_t>(std::min<uint64_t>(len, kReadHeadMax));

@@ -6,15 +6,20 @@ namespace korvu {
 
 namespace {
 
-std::string_view trimTrailingSlashes(std::string_view p) {
-  while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
-  return p;
+// Trailing separators and "." parts name the item before them, as the system
+// reads the path: "Tool.app/." is the folder Tool.app, whose name is "Tool.app".
+std::string_view trimTrailing(std::string_view p) {
+  for (;;) {
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    if (!p.ends_with("/.")) return p;
+    p.remove_suffix(1);
+  }
 }
 
 }  // namespace
 
 std::optional<std::string> fileName(std::string_view path) {
-  path = trimTrailingSlashes(path);
+  path = trimTrailing(path);
   if (path.empty() || path == "/") return std::nullopt;
   const size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -23,7 +28,7 @@ std::optional<std::string> fileName(std::string_view path) {
 }
 
 std::optional<std::string> parentOf(std::string_view path) {
-  path = trimTrailingSlashes(path);
+  path = trimTrailing(path);
   if (path.empty() || path == "/") return std::nullopt;
   const size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return std::string();

@@ -40,6 +40,7 @@ int makeDirAll(const std::string& path) {
 Result<Done> makeParent(const std::string& path) {
   const auto parent = parentOf(path);
   if (!parent || parent->empty()) return Done{};
+  if (holdsNul(*parent)) return fail("Can't make the folder " + *parent + ": " + kNulInPath);
   if (const int err = makeDirAll(*parent)) return fail("Can't make the folder " + *parent + ": " + osReason(err));
   return Done{};
 }
@@ -92,6 +93,7 @@ int copyContents(int from, int to) {
 
 // The <reason> of a failed copy into `temp`, or nothing.
 std::optional<std::string> copyToTemp(const std::string& from, const std::string& temp) {
+  if (holdsNul(from) || holdsNul(temp)) return std::string(kNulInPath);
   UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return osReason(errno);
   struct stat st{};
@@ -118,6 +120,7 @@ Result<Done> commit(const std::string& temp, const std::string& path, bool newOn
 }  // namespace
 
 Result<Done> make_dir(const std::string& path) {
+  if (holdsNul(path)) return fail("Can't make the folder " + path + ": " + kNulInPath);
   if (const int err = makeDirAll(path)) return fail("Can't make the folder " + path + ": " + osReason(err));
   return Done{};
 }
@@ -125,6 +128,7 @@ Result<Done> make_dir(const std::string& path) {
 Result<Done> safe_write(const std::string& path, const std::string& bytes, bool newOnly, const RetryPauses& pauses) {
   if (auto made = makeParent(path); !made) return made;
   if (newOnly && exists(path)) return fail("exists:" + path + " is already there");
+  if (holdsNul(path)) return fail("Can't write " + path + ": " + kNulInPath);
   const std::string temp = tempPathFor(path);
   if (const int err = writeTemp(temp, bytes)) {
     ::unlink(temp.c_str());

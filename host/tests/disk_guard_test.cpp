@@ -118,12 +118,15 @@ TEST(OpenPath, OnlyFoldersAndPngFiles) {
       {dir / ".app", ""},
       {dir / "folder.png", ""},
       {dir / "Tool.App", refused(dir / "Tool.App")},
+      {dir / "Tool.App/.", refused(dir / "Tool.App/.")},
+      {dir / "Tool.App/./", refused(dir / "Tool.App/./")},
+      {dir / "Order Sheets/.", ""},
       {dir / "notes.txt", refused(dir / "notes.txt")},
       {dir / "png", refused(dir / "png")},
       {dir / "nope.png", dir / "nope.png" + " isn't there"},
   };
   for (const auto& c : cases) EXPECT_EQ(open_path(c.path, launcher).error(), c.error) << c.path;
-  EXPECT_EQ(launcher.opened.size(), 5u);
+  EXPECT_EQ(launcher.opened.size(), 6u);
 
   launcher.broken = true;
   EXPECT_EQ(open_path(dir / "Sheet.PNG", launcher).error(),
