@@ -4,6 +4,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { makePng, solid } from "../ui/tests/engine-support";
+import { holdDesignReads, releaseDesignReads } from "./support/design-reads";
 import { useUiSession } from "./support/session";
 
 const ui = useUiSession();
@@ -56,19 +57,6 @@ const card = (file: string) => `#designGrid .dcard[data-file="${file}"]`;
 const settled = (page: Page) => page.evaluate(() => KorvuApp.factsSettled());
 const readFile = (page: Page, path: string) => page.evaluate((p) => Backend.readText(p), path);
 const lib = "/Demo Library";
-
-/** Makes every design read wait until releaseDesignReads. */
-const holdDesignReads = (page: Page) =>
-  page.evaluate(() => {
-    const inspect = Backend.inspectDesign.bind(Backend);
-    const w = window as unknown as { go: () => void };
-    const gate = new Promise<void>((resolve) => (w.go = resolve));
-    Backend.inspectDesign = async (path, thumb) => {
-      await gate;
-      return inspect(path, thumb);
-    };
-  });
-const releaseDesignReads = (page: Page) => page.evaluate(() => (window as unknown as { go: () => void }).go());
 
 describe("importing designs", () => {
   it("copies PNGs by the file chooser, numbers a taken name, refuses what is not a PNG, and fills the cards in", async () => {

@@ -4,6 +4,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { makePng, solid } from "../ui/tests/engine-support";
+import { holdDesignReads, releaseDesignReads } from "./support/design-reads";
 import { useUiSession } from "./support/session";
 
 const ui = useUiSession();
@@ -253,15 +254,7 @@ describe("the settings dialog", () => {
     const page = await open();
     await newCustomer(page, "Busy");
     // Every design read waits until the test lets it go.
-    await page.evaluate(() => {
-      const inspect = Backend.inspectDesign.bind(Backend);
-      const w = window as unknown as { go: () => void };
-      const gate = new Promise<void>((resolve) => (w.go = resolve));
-      Backend.inspectDesign = async (path, thumb) => {
-        await gate;
-        return inspect(path, thumb);
-      };
-    });
+    await holdDesignReads(page);
     const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.click("[data-act=addPngs]")]);
     await chooser.setFiles(
       Array.from({ length: 12 }, (_, i) => ({ name: `d${i}.png`, mimeType: "image/png", buffer: Buffer.from(makePng({ w: 20, h: 20, dpi: 300, rgba: solid(20, 20, [200, 40, 40, 255], 2) })) })),
@@ -274,7 +267,7 @@ describe("the settings dialog", () => {
     await asked;
     await page.waitForFunction(() => document.getElementById("libPath")?.textContent === "/Shared/Library");
     await page.click("#modal button[type=submit]");
-    await page.evaluate(() => (window as unknown as { go: () => void }).go());
+    await releaseDesignReads(page);
     await page.waitForFunction(() => document.getElementById("toast")?.textContent === "Settings saved.");
     await page.evaluate(() => KorvuApp.factsSettled());
     expect(await page.evaluate(() => Backend.listDir("/Shared/Library/Customers").then((l) => l.map((e) => e.name)))).toEqual([]);
